@@ -1,0 +1,54 @@
+// The main loop the port layer runs in: descriptor watches are all it needs
+// (posted messages and bus connections are descriptors too). The program
+// installs a wxWidgets backend; headless tests and the command-line tools use
+// the plain poll() loop below.
+#pragma once
+#include <functional>
+
+namespace port {
+
+enum { WATCH_READ = 1, WATCH_WRITE = 2, WATCH_ERROR = 4 };
+
+// Called on the loop's thread with the WATCH_ bits that are ready.
+typedef std::function<void(int fd, int ready)> FdHandler;
+
+class MainLoop {
+ public:
+  virtual ~MainLoop() {}
+  // Starts or replaces the watch of fd for the WATCH_READ/WATCH_WRITE bits.
+  virtual void Watch(int fd, int events, FdHandler handler) = 0;
+  virtual void Unwatch(int fd) = 0;
+};
+
+// Installs the loop the layer uses; existing watches move to it. Null
+// reinstalls the plain loop.
+void SetMainLoop(MainLoop* loop);
+MainLoop& GetMainLoop();
+
+class PlainLoop : public MainLoop {
+ public:
+  PlainLoop();
+  ~PlainLoop() override;
+  void Watch(int fd, int events, FdHandler handler) override;
+  void Unwatch(int fd) override;
+  // Repeating timer; returns its id (> 0).
+  int AddTimer(int interval_ms, std::function<void()> fn);
+  void RemoveTimer(int id);
+  // Waits at most timeout_ms (-1: no limit) and runs what is ready; false
+  // when nothing ran.
+  bool RunOnce(int timeout_ms);
+  // Runs until Quit.
+  void Run();
+  void Quit();
+  // Runs until done() is true (true) or timeout_ms has passed (false).
+  bool RunUntil(const std::function<bool()>& done, int timeout_ms);
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+// The plain loop of this process (the default main loop).
+PlainLoop& GetPlainLoop();
+
+}  // namespace port

@@ -1,0 +1,16 @@
+// Windows private profile (INI) files with the Windows behaviour: case-
+// insensitive sections and keys, blanks trimmed, enclosing quotes removed on
+// read, ';' comments, default when missing, truncation with the Windows
+// return values, in-place edits that keep every other line, "\r\n" line ends.
+// A file name without a folder names a file in c:\windows. The file is read
+// on every call (other programs may edit it).
+#pragma once
+#include "platform/wintypes.h"
+
+DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* def,
+                               char* buffer, DWORD size, const char* file);
+UINT GetPrivateProfileIntA(const char* section, const char* key, int def, const char* file);
+BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value,
+                                const char* file);
+DWORD GetPrivateProfileSectionA(const char* section, char* buffer, DWORD size, const char* file);
+DWORD GetPrivateProfileSectionNamesA(char* buffer, DWORD size, const char* file);

@@ -1,0 +1,99 @@
+// Hidden windows and window messages, in-process and across processes.
+//
+// A handle is (pid << 8) | n, n = 1..255 in order of creation in a process;
+// every window is top-level. SendMessageA to a window of this process runs its
+// window procedure directly; to another process it goes over the bus (a Unix
+// socket per process in the bus directory) and waits for the result, serving
+// messages sent to this process meanwhile (nested, as Windows does). Posted
+// messages and timers wait during such a send. HWND_BROADCAST reaches every
+// top-level window of every process on the bus, this one included.
+#pragma once
+#include <string>
+
+#include "platform/wintypes.h"
+
+#define HWND_BROADCAST ((HWND)0xFFFF)
+
+#define WM_NULL 0x0000
+#define WM_CREATE 0x0001
+#define WM_DESTROY 0x0002
+#define WM_CLOSE 0x0010
+#define WM_COPYDATA 0x004A
+#define WM_USER 0x0400
+
+#define CS_VREDRAW 0x0001
+#define CS_HREDRAW 0x0002
+#define WS_OVERLAPPEDWINDOW 0x00CF0000
+#define WS_EX_LEFT 0x00000000
+#define SW_HIDE 0
+#define SW_SHOW 5
+#define COLOR_BTNFACE 15
+#define GWLP_USERDATA (-21)
+
+typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+
+struct WNDCLASSA {
+  UINT style;
+  WNDPROC lpfnWndProc;
+  int cbClsExtra;
+  int cbWndExtra;
+  HINSTANCE hInstance;
+  HICON hIcon;
+  HCURSOR hCursor;
+  HBRUSH hbrBackground;
+  const char* lpszMenuName;
+  const char* lpszClassName;
+};
+
+// lParam of WM_CREATE points at one of these.
+struct CREATESTRUCTA {
+  void* lpCreateParams;
+  HINSTANCE hInstance;
+  HMENU hMenu;
+  HWND hwndParent;
+  int cy;
+  int cx;
+  int y;
+  int x;
+  LONG style;
+  const char* lpszName;
+  const char* lpszClass;
+  DWORD dwExStyle;
+};
+
+struct COPYDATASTRUCT {
+  ULONG_PTR dwData;
+  DWORD cbData;
+  void* lpData;
+};
+
+// Registering a class twice (same name) succeeds and returns the same atom.
+ATOM RegisterClassA(const WNDCLASSA* wc);
+HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DWORD style,
+                     int x, int y, int width, int height, HWND parent, HMENU menu,
+                     HINSTANCE instance, void* param);
+BOOL DestroyWindow(HWND hwnd);
+BOOL ShowWindow(HWND hwnd, int cmd);
+BOOL IsWindow(HWND hwnd);
+// Extra window words: index 0 is the first pointer-sized word given by
+// cbWndExtra; GWLP_USERDATA is a separate word every window has.
+LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
+LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
+LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Only to windows of this process; dispatched later by the main loop.
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Windows of this process only (titles do not cross the bus).
+HWND FindWindowA(const char* className, const char* title);
+HINSTANCE GetModuleHandleA(const char* name);
+DWORD GetCurrentProcessId();
+
+namespace port {
+
+// The bus directory in use: $ZELVANOR_BUS, $XDG_RUNTIME_DIR/zelvanor-bus or
+// /tmp/zelvanor-bus-<uid>; created with mode 0700.
+std::string BusDirectory();
+// Removes this process's bus socket (also done at normal exit).
+void CloseBus();
+
+}  // namespace port
