@@ -1,0 +1,13 @@
+# Settings storage and the installation lookups built on it: the settings
+# database, SQL wrapper, sectioned file and record tables, the system paths
+# and device profile, the system-wide lookups and the UDP broadcast link.
+# They call each other in a circle, so they form one library.
+file(GLOB ZV_SETTINGS_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/storage/*.cpp
+  ${CMAKE_SOURCE_DIR}/bncs/cprofile.cpp
+  ${CMAKE_SOURCE_DIR}/bncs/cconfig.cpp
+  ${CMAKE_SOURCE_DIR}/support/csufu.cpp
+  ${CMAKE_SOURCE_DIR}/support/ciac.cpp
+  ${CMAKE_SOURCE_DIR}/support/syslookup*.cpp)
+add_library(zv_settings STATIC ${ZV_SETTINGS_SOURCES})
+target_link_libraries(zv_settings PUBLIC zv_support SQLite::SQLite3)
