@@ -9,5 +9,5 @@ file(GLOB ZV_SETTINGS_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/support/csufu.cpp
   ${CMAKE_SOURCE_DIR}/support/ciac.cpp
   ${CMAKE_SOURCE_DIR}/support/syslookup*.cpp)
-add_library(zv_settings STATIC ${ZV_SETTINGS_SOURCES})
+add_library(zv_settings STATIC ${ZV_SETTINGS_SOURCES} ${CMAKE_SOURCE_DIR}/platform/empty.c)
 target_link_libraries(zv_settings PUBLIC zv_support SQLite::SQLite3)
