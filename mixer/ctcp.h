@@ -1,0 +1,93 @@
+// Event-driven TCP endpoint: a client connection or a listening socket whose
+// notifications arrive as message 1537 on a hidden window of class "ctcp" and
+// are reported to the owner as events EV_TCP_CLOSED .. EV_TCP_CLOSEDOWN (the
+// instance id is passed back as the first argument). Received data is
+// delivered raw, as fixed-length records or as terminated lines.
+//
+// The data of EV_TCP_DATA points into one delivery buffer shared by all
+// instances (they all run on the loop's thread); it is valid until the next
+// read notification of any instance.
+#pragma once
+#include <cstdint>
+
+#include "platform/window.h"
+#include "platform/winsock.h"
+#include "support/ccallback.h"
+
+class ctcp {
+ public:
+  enum {
+    TCP_MODE_RAW = -1,    // every receive delivered as it comes
+    TCP_MODE_FIXED = -2,  // records of the record length
+    // any other terminator mode (0 to 127): lines ending in that character
+  };
+  enum {
+    TCP_NOTIFY_MESSAGE = 1537,
+    TCP_DELIVERY_SIZE = 16384,
+    TCP_ASSEMBLY_SIZE = 16386,
+    TCP_HOST_SIZE = 32,
+    TCP_ADDRESS_SIZE = 16,
+  };
+
+  ctcp();
+  // Performs Closedown.
+  virtual ~ctcp();
+
+  // Returns 0, or the socket start-up error (then no window exists).
+  int Init(ccallback* owner, int32_t instanceId, int32_t terminatorMode, int32_t recordLength);
+  // Starts a client connection; returns the new socket or -1.
+  SOCKET Connect(const char* host, int32_t port);
+  // Opens a listening socket on any local address; 0 or -1. Port 0 lets the
+  // system choose; ListenPort then tells which port it chose.
+  int Listen(int32_t port, int32_t keepListening);
+  // One send on the given socket; bytes sent or -1.
+  int Send(SOCKET s, const void* bytes, int32_t count);
+  // Closes a socket and raises EV_TCP_CLOSED; 0 does nothing.
+  void CloseSocket(SOCKET s);
+  // Destroys the window, closes the listening socket (and the client socket
+  // of the last Connect) and raises EV_TCP_CLOSEDOWN; runs once.
+  void Closedown();
+
+  void SetBlocking(int32_t flag) { blocking_ = flag; }
+  void SetKeepLineEnds(int32_t flag) { keepLineEnds_ = flag; }
+  void SetTrace(int32_t flag) { trace_ = flag; }
+
+  int32_t ListenPort() const { return listenPort_; }
+  SOCKET ListenSocket() const { return listenSocket_; }
+  SOCKET ConnectionSocket() const { return connectionSocket_; }
+  HWND Window() const { return window_; }
+
+ private:
+  static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  void HandleNotification(SOCKET s, LPARAM lParam);
+  void ReadData(SOCKET s);
+  void AcceptClient(SOCKET s);
+  void Raise(int32_t eventCode, int32_t first, int32_t second, void* data);
+  void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  static char delivery_[TCP_DELIVERY_SIZE];
+
+  WSADATA wsaData_;
+  sockaddr_in localAddress_;
+  sockaddr_in remoteAddress_;
+  SOCKET listenSocket_;
+  SOCKET connectionSocket_;
+  ccallback* owner_;
+  HWND window_;
+  HINSTANCE instance_;
+  int32_t instanceId_;
+  char hostName_[TCP_HOST_SIZE];
+  int32_t listenPort_;
+  int32_t blocking_;
+  bool closedDown_;
+  char assembly_[TCP_ASSEMBLY_SIZE];
+  int32_t assembled_;
+  int32_t recordLength_;
+  int32_t terminatorMode_;
+  int32_t keepListening_;
+  int32_t keepLineEnds_;
+  char clientAddress_[TCP_ADDRESS_SIZE];
+  int32_t clientPort_;
+  int32_t trace_;
+  bool wsaStarted_;
+};
