@@ -1,0 +1,4 @@
+# Starting real programs from tests: line-wise stdout with time-limited waits.
+add_library(zv_testproc STATIC ${CMAKE_CURRENT_LIST_DIR}/e2e/childprocess.cpp)
+target_include_directories(zv_testproc PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(zv_testproc PUBLIC Threads::Threads)
