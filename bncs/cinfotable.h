@@ -1,0 +1,75 @@
+// The infodriver's 4096 text slots, kept in a data file so that the values
+// survive a restart and can be served when the control system polls them.
+//
+// File: 1048576 bytes, no header; slot n (1..4096) is the 256-byte record at
+// (n - 1) * 256 holding the text and a zero byte (bytes after the first zero
+// have no meaning). A text holds at most 255 characters. A new file is all
+// zero bytes, so every slot starts as the empty text.
+//
+// Direct mode (the default, what the driver uses) reads and writes the file
+// on every call; each write is handed to the operating system before
+// WriteSlot returns, so a process killed right after a write keeps it.
+// Cache mode keeps every slot in memory and writes changed slots back on
+// Flush and Close.
+//
+// Slot numbers outside 1..4096, and calls while no file is open, read the
+// empty text and write nothing (cache mode ReadSlot leaves the destination
+// unchanged for a slot out of range).
+#pragma once
+#include <cstdio>
+
+class cdebug;
+
+enum {
+  INFOTABLE_SLOTS = 4096,
+  INFOTABLE_RECORD = 256,
+  INFOTABLE_MAX_TEXT = 255,
+  INFOTABLE_FILE_SIZE = INFOTABLE_SLOTS * INFOTABLE_RECORD,
+};
+
+class cinfotable {
+ public:
+  cinfotable();
+  ~cinfotable();
+
+  // 1: cache mode (memory for every slot); anything else: direct mode.
+  // Called before Open.
+  void SetCacheMode(int flag);
+  // Opens the data file for reading and writing, creating it (all zero, full
+  // size) when missing. True when open. The path is a port-layer path.
+  bool Open(const char* path);
+  // Copies the slot's text into `dest`, which holds at least 257 characters.
+  void ReadSlot(int slot, char* dest);
+  // The slot's text in a buffer shared by every table, valid until the next
+  // call.
+  char* GetSlot(int slot);
+  // Stores the text, cut to 255 characters. This overload cuts the caller's
+  // own text too, so a caller that publishes the text afterwards publishes
+  // what was stored. True when stored.
+  bool WriteSlot(int slot, char* text);
+  // The same without touching the caller's text.
+  bool WriteSlot(int slot, const char* text);
+  // Stores the value written as "%d".
+  bool WriteSlotInt(int slot, int value);
+  // Cache mode: writes every changed slot to the file.
+  void Flush();
+  // Flushes (cache mode), closes the file, frees the memory copy.
+  void Close();
+
+  bool IsOpen() const { return file_ != nullptr; }
+  bool IsCacheMode() const { return cacheMode_ == 1; }
+
+ private:
+  bool WriteRecord(int slot, const char* text);
+  bool ReadRecord(int slot, char* dest);
+  void FreeCache();
+
+  FILE* file_;
+  cdebug* debug_;
+  int cacheMode_;
+  bool changed_[INFOTABLE_SLOTS + 1];
+  char* slots_[INFOTABLE_SLOTS + 1];
+
+  cinfotable(const cinfotable&) = delete;
+  cinfotable& operator=(const cinfotable&) = delete;
+};
