@@ -1,0 +1,31 @@
+// Texts changed in place. Texts are terminated 8-bit texts owned by the
+// caller unless a function returns its process-wide buffer.
+#pragma once
+#include <cstddef>
+
+// Removes an enclosing pair of quote characters in place: a text of at least
+// two characters beginning with quote loses that character and, when it
+// ended with quote, its last one too. Other texts stay as they are.
+void StripQuotes(char* text, char quote);
+
+// The path (cut to 511 characters) cut at its last "." with extension
+// appended unchanged (the caller includes the dot), in a process-wide buffer
+// of 512 characters; the result is cut to fit it.
+char* ReplaceExtension(const char* path, const char* extension);
+
+// Ends the text at its first carriage return or line feed.
+void CutLineEnd(char* text);
+// Removes every occurrence of c; returns the new end of the text (its
+// terminator).
+char* RemoveChar(char* text, char c);
+// Removes every occurrence of c; returns the number removed.
+int RemoveCharCounted(char* text, char c);
+// Cuts at the last "."; a "." in the first position is not taken.
+void CutExtension(char* text);
+// Keeps the part after the last "\" or "/"; a text without either stays.
+void StripFolder(char* path);
+// StripFolder, then CutExtension.
+void BaseName(char* path);
+// Writes prefix in front of the text when both fit in size bytes (true);
+// otherwise the text is left unchanged (false).
+bool InsertFront(char* text, const char* prefix, size_t size);
