@@ -29,7 +29,7 @@ class cconfig : public ccallback {
   // in "c:\\tavrine_config.ini" and the two environment variables; the
   // system type ends at 2 or 3.
   cconfig(const char* rootVariable, const char* systemVariable);
-  ~cconfig();
+  virtual ~cconfig();
 
   // Events of the install database are of no interest here: returns 0.
   int32_t OnCallback(int32_t instanceId, int32_t eventCode, int32_t first, int32_t second,
