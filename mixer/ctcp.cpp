@@ -1,0 +1,409 @@
+#include "mixer/ctcp.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "support/events.h"
+#include "support/trace.h"
+
+char ctcp::delivery_[ctcp::TCP_DELIVERY_SIZE];
+
+namespace {
+
+const char kClassName[] = "ctcp";
+
+// Copies text into a fixed field, always terminated.
+void CopyText(char* dest, size_t size, const char* src) {
+  if (src == nullptr) src = "";
+  snprintf(dest, size, "%s", src);
+}
+
+bool ConnectInProgress(int error) {
+  return error == WSAEWOULDBLOCK || error == WSAEINPROGRESS;
+}
+
+}  // namespace
+
+ctcp::ctcp()
+    : listenSocket_(0),
+      connectionSocket_(0),
+      owner_(nullptr),
+      window_(0),
+      instance_(nullptr),
+      instanceId_(0),
+      listenPort_(0),
+      blocking_(0),
+      closedDown_(false),
+      assembled_(0),
+      recordLength_(0),
+      terminatorMode_(TCP_MODE_RAW),
+      keepListening_(1),
+      keepLineEnds_(1),
+      clientPort_(0),
+      trace_(0),
+      wsaStarted_(false) {
+  std::memset(&wsaData_, 0, sizeof(wsaData_));
+  std::memset(&localAddress_, 0, sizeof(localAddress_));
+  localAddress_.sin_family = AF_INET;
+  localAddress_.sin_addr.s_addr = htonl(INADDR_ANY);
+  localAddress_.sin_port = 0;
+  std::memset(&remoteAddress_, 0, sizeof(remoteAddress_));
+  hostName_[0] = '\0';
+  std::memset(assembly_, 0, sizeof(assembly_));
+  clientAddress_[0] = '\0';
+}
+
+ctcp::~ctcp() { Closedown(); }
+
+void ctcp::Trace(const char* format, ...) {
+  if (!trace_) return;
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  TraceMessage("%s", text);
+}
+
+void ctcp::Raise(int32_t eventCode, int32_t first, int32_t second, void* data) {
+  if (owner_ != nullptr) owner_->OnCallback(instanceId_, eventCode, first, second, 0, data);
+}
+
+int ctcp::Init(ccallback* owner, int32_t instanceId, int32_t terminatorMode,
+               int32_t recordLength) {
+  owner_ = owner;
+  instanceId_ = instanceId;
+  terminatorMode_ = terminatorMode;
+  recordLength_ = recordLength;
+  instance_ = GetModuleHandleA(nullptr);
+
+  const int error = WSAStartup(MAKEWORD(1, 1), &wsaData_);
+  if (error != 0) {
+    Trace("CTCP : Instance Id %d unable to initialise WINSOCK.DLL", instanceId_);
+    return error;
+  }
+  wsaStarted_ = true;
+
+  WNDCLASSA wc;
+  std::memset(&wc, 0, sizeof(wc));
+  wc.style = 0;
+  wc.lpfnWndProc = &ctcp::WindowProc;
+  wc.cbWndExtra = sizeof(void*);
+  wc.hInstance = instance_;
+  wc.lpszClassName = kClassName;
+  RegisterClassA(&wc);
+  window_ = CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, 0, nullptr, instance_, this);
+  if (window_ == 0) {
+    // Without the window no notification could ever arrive; say so rather
+    // than report a transport that will stay silent.
+    Trace("CTCP : Instance Id %d could not create notification window", instanceId_);
+    WSACleanup();
+    wsaStarted_ = false;
+    return -1;
+  }
+  ShowWindow(window_, SW_HIDE);
+  return 0;
+}
+
+LRESULT ctcp::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CREATE) {
+    const CREATESTRUCTA* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+    SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(cs ? cs->lpCreateParams : nullptr));
+    return 0;
+  }
+  if (msg == TCP_NOTIFY_MESSAGE) {
+    ctcp* self = reinterpret_cast<ctcp*>(GetWindowLongPtrA(hwnd, 0));
+    if (self != nullptr) self->HandleNotification(static_cast<SOCKET>(wParam), lParam);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+SOCKET ctcp::Connect(const char* host, int32_t port) {
+  if (host == nullptr) host = "";
+  // The field keeps at most 31 characters for the events; the address is
+  // taken from the whole text, so a long name still reaches the right host.
+  CopyText(hostName_, sizeof(hostName_), host);
+
+  SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+  if (s == INVALID_SOCKET) {
+    connectionSocket_ = 0;
+    Trace("CTCP : Instance Id %d could not create socket", instanceId_);
+    return -1;
+  }
+  connectionSocket_ = s;
+
+  if (bind(s, reinterpret_cast<sockaddr*>(&localAddress_), sizeof(localAddress_)) ==
+      SOCKET_ERROR) {
+    Trace("CTCP : Instance Id %d could not bind socket.", instanceId_);
+    closesocket(s);
+    connectionSocket_ = 0;
+    return -1;
+  }
+
+  std::memset(&remoteAddress_, 0, sizeof(remoteAddress_));
+  remoteAddress_.sin_family = AF_INET;
+  remoteAddress_.sin_port = htons(static_cast<uint16_t>(port & 0xFFFF));
+  remoteAddress_.sin_addr.s_addr = inet_addr(host);
+  if (remoteAddress_.sin_addr.s_addr == INADDR_NONE) {
+    addrinfo hints;
+    std::memset(&hints, 0, sizeof(hints));
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &found) == 0 && found != nullptr) {
+      remoteAddress_.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+    }
+    if (found != nullptr) freeaddrinfo(found);
+  }
+
+  if (blocking_) {
+    unsigned long nonBlocking = 0;
+    ioctlsocket(s, FIONBIO, &nonBlocking);
+  } else if (WSAAsyncSelect(s, window_, TCP_NOTIFY_MESSAGE, FD_CONNECT) == SOCKET_ERROR) {
+    Trace("CTCP : Instance Id %d could not set async for FD_CONNECT - Error %08x", instanceId_,
+          WSAGetLastError());
+    closesocket(s);
+    connectionSocket_ = 0;
+    return -1;
+  }
+
+  Trace("CTCP : Instance Id %d attempting connection to %s on port %d", instanceId_, hostName_,
+        port);
+
+  if (connect(s, reinterpret_cast<sockaddr*>(&remoteAddress_), sizeof(remoteAddress_)) ==
+      SOCKET_ERROR) {
+    const int error = WSAGetLastError();
+    if (!ConnectInProgress(error)) {
+      Trace("CTCP : Instance Id %d couldn't issue connect for %s - Error %d", instanceId_,
+            hostName_, error);
+      // A connect that fails at once (a name that did not resolve, no
+      // route) gets no completion notification from the socket layer. Post
+      // the failure as one, so the owner sees the attempt end (closed, then
+      // refused or failed) and the socket is released instead of leaking on
+      // every retry.
+      if (!blocking_ && window_ != 0) {
+        PostMessageA(window_, TCP_NOTIFY_MESSAGE, static_cast<WPARAM>(s),
+                     static_cast<LPARAM>(FD_CONNECT | ((error & 0xFFFF) << 16)));
+      }
+    }
+  }
+  return s;
+}
+
+int ctcp::Listen(int32_t port, int32_t keepListening) {
+  keepListening_ = keepListening;
+  listenPort_ = port;
+
+  std::memset(&remoteAddress_, 0, sizeof(remoteAddress_));
+  remoteAddress_.sin_family = AF_INET;
+  remoteAddress_.sin_port = htons(static_cast<uint16_t>(port & 0xFFFF));
+  remoteAddress_.sin_addr.s_addr = htonl(INADDR_ANY);
+
+  SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+  if (s == INVALID_SOCKET) {
+    listenSocket_ = 0;
+    Trace("CTCP : Instance Id %d could not create socket", instanceId_);
+    return -1;
+  }
+  listenSocket_ = s;
+  Trace("CTCP : Instance Id %d opening listen socket on port %d", instanceId_, port);
+
+  if (bind(s, reinterpret_cast<sockaddr*>(&remoteAddress_), sizeof(remoteAddress_)) ==
+      SOCKET_ERROR) {
+    Trace("CTCP : Instance Id %d could not bind socket", instanceId_);
+    closesocket(s);
+    listenSocket_ = 0;
+    return -1;
+  }
+  if (listen(s, 5) == SOCKET_ERROR) {
+    Trace("CTCP : Instance Id %d could not listen on socket", instanceId_);
+    closesocket(s);
+    listenSocket_ = 0;
+    return -1;
+  }
+  if (port == 0) {
+    sockaddr_in bound;
+    socklen_t length = sizeof(bound);
+    if (getsockname(s, reinterpret_cast<sockaddr*>(&bound), &length) == 0) {
+      listenPort_ = ntohs(bound.sin_port);
+    }
+  }
+
+  if (blocking_) {
+    unsigned long nonBlocking = 0;
+    ioctlsocket(s, FIONBIO, &nonBlocking);
+    return 0;
+  }
+  if (WSAAsyncSelect(s, window_, TCP_NOTIFY_MESSAGE, FD_ACCEPT) == SOCKET_ERROR) {
+    Trace("CTCP : Instance Id %d could not set async for FD_ACCEPT", instanceId_);
+    closesocket(s);
+    listenSocket_ = 0;
+    return -1;
+  }
+  return 0;
+}
+
+int ctcp::Send(SOCKET s, const void* bytes, int32_t count) {
+  if (bytes == nullptr || count < 0) return SOCKET_ERROR;
+  // A peer that has gone must give an error result, not end the process.
+  return static_cast<int>(send(s, bytes, static_cast<size_t>(count), MSG_NOSIGNAL));
+}
+
+void ctcp::CloseSocket(SOCKET s) {
+  if (s == 0) return;
+  Trace("CTCP : Instance Id %d closing socket %x", instanceId_, static_cast<unsigned>(s));
+  if (window_ != 0) WSAAsyncSelect(s, window_, 0, 0);
+  closesocket(s);
+  if (s == connectionSocket_) connectionSocket_ = 0;
+  Raise(EV_TCP_CLOSED, s, 0, nullptr);
+}
+
+void ctcp::Closedown() {
+  if (closedDown_) return;
+  closedDown_ = true;
+  Trace("CTCP : Instance Id %d closedown", instanceId_);
+  if (window_ != 0) {
+    DestroyWindow(window_);
+  }
+  if (listenSocket_ != 0) {
+    if (window_ != 0) WSAAsyncSelect(listenSocket_, window_, 0, 0);
+    closesocket(listenSocket_);
+    listenSocket_ = 0;
+  }
+  // The client connection goes too: with the window gone nothing could read
+  // it or report it any more.
+  if (connectionSocket_ != 0) {
+    if (window_ != 0) WSAAsyncSelect(connectionSocket_, window_, 0, 0);
+    closesocket(connectionSocket_);
+    connectionSocket_ = 0;
+  }
+  window_ = 0;
+  if (wsaStarted_) {
+    WSACleanup();
+    wsaStarted_ = false;
+  }
+  Raise(EV_TCP_CLOSEDOWN, 0, 0, nullptr);
+}
+
+void ctcp::HandleNotification(SOCKET s, LPARAM lParam) {
+  const int error = WSAGETSELECTERROR(lParam);
+  const int event = WSAGETSELECTEVENT(lParam);
+
+  if (error != 0) {
+    CloseSocket(s);
+    if (error == WSAECONNREFUSED) {
+      Raise(EV_TCP_REFUSED, s, 0, hostName_);
+      Trace("CTCP : Instance Id %d : Connect refused on %s", instanceId_, hostName_);
+    } else {
+      Raise(EV_TCP_FAILED, s, 0, hostName_);
+      Trace("CTCP : Instance Id %d : Connection failed to %s", instanceId_, hostName_);
+    }
+    return;
+  }
+
+  switch (event) {
+    case FD_READ:
+      ReadData(s);
+      break;
+    case FD_WRITE:
+      break;
+    case FD_ACCEPT:
+      AcceptClient(s);
+      break;
+    case FD_CONNECT:
+      if (WSAAsyncSelect(s, window_, TCP_NOTIFY_MESSAGE, FD_READ | FD_WRITE | FD_CLOSE) ==
+          SOCKET_ERROR) {
+        Trace(
+            "CTCP : Instance Id %d could not set async on FD_CONNECT for FD_READ, FD_CLOSE and "
+            "FD_WRITE on socket 0x%x",
+            instanceId_, static_cast<unsigned>(s));
+      }
+      Raise(EV_TCP_CONNECTED, s, 0, nullptr);
+      break;
+    case FD_CLOSE:
+      Trace("CTCP : Instance Id %d : Connection closing on socket 0x%x", instanceId_,
+            static_cast<unsigned>(s));
+      CloseSocket(s);
+      break;
+    default:
+      Trace("CTCP : Instance Id %d : Unexpected event on socket 0x%x", instanceId_,
+            static_cast<unsigned>(s));
+      CloseSocket(s);
+      break;
+  }
+}
+
+void ctcp::ReadData(SOCKET s) {
+  std::memset(delivery_, 0, sizeof(delivery_));
+  unsigned long waiting = 0;
+  if (ioctlsocket(s, FIONREAD, &waiting) == SOCKET_ERROR) return;
+
+  if (terminatorMode_ == TCP_MODE_RAW) {
+    // The owner ignores counts below 1 (0: the peer closed, -1: an error).
+    const int received = static_cast<int>(recv(s, delivery_, sizeof(delivery_), 0));
+    Raise(EV_TCP_DATA, received, s, delivery_);
+    return;
+  }
+
+  unsigned char byte = 0;
+  if (recv(s, &byte, 1, 0) != 1) return;
+  // An assembly that never completed is dropped, keeping the buffer bounded.
+  if (assembled_ > TCP_DELIVERY_SIZE - 2) assembled_ = 0;
+
+  if (terminatorMode_ == TCP_MODE_FIXED) {
+    if (!keepLineEnds_ && (byte == '\n' || byte == '\r')) return;
+    assembly_[assembled_++] = static_cast<char>(byte);
+    // Records longer than the delivery buffer can hold never complete.
+    if (assembled_ == recordLength_) {
+      std::memcpy(delivery_, assembly_, assembled_);
+      delivery_[assembled_] = '\0';
+      assembled_ = 0;
+      Raise(EV_TCP_DATA, recordLength_, s, delivery_);
+    }
+    return;
+  }
+
+  if (!keepLineEnds_ && byte == '\n') return;
+  assembly_[assembled_++] = static_cast<char>(byte);
+  if (static_cast<int32_t>(byte) == terminatorMode_) {
+    const int32_t length = assembled_;
+    std::memcpy(delivery_, assembly_, length);
+    delivery_[length] = '\0';
+    assembled_ = 0;
+    Raise(EV_TCP_DATA, length, s, delivery_);
+  }
+}
+
+void ctcp::AcceptClient(SOCKET s) {
+  sockaddr_in peer;
+  socklen_t length = sizeof(peer);
+  std::memset(&peer, 0, sizeof(peer));
+  SOCKET client = accept(s, reinterpret_cast<sockaddr*>(&peer), &length);
+
+  if (!keepListening_ && listenSocket_ != 0) {
+    if (window_ != 0) WSAAsyncSelect(listenSocket_, window_, 0, 0);
+    closesocket(listenSocket_);
+    listenSocket_ = 0;
+  }
+  if (client == INVALID_SOCKET) {
+    Trace("CTCP : Instance Id %d could not accept client", instanceId_);
+    return;
+  }
+  if (WSAAsyncSelect(client, window_, TCP_NOTIFY_MESSAGE, FD_READ | FD_WRITE | FD_CLOSE) ==
+      SOCKET_ERROR) {
+    Trace("CTCP : Instance Id %d could not set async for FD_READ | FD_CLOSE | FD_WRITE on client "
+          "socket",
+          instanceId_);
+    // Nobody would ever hear of this socket again.
+    closesocket(client);
+    return;
+  }
+  if (inet_ntop(AF_INET, &peer.sin_addr, clientAddress_, sizeof(clientAddress_)) == nullptr) {
+    clientAddress_[0] = '\0';
+  }
+  clientPort_ = ntohs(peer.sin_port);
+  Raise(EV_TCP_ACCEPTED, client, clientPort_, clientAddress_);
+}
