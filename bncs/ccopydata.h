@@ -39,6 +39,14 @@ enum { MSG_COPYDATA_REPLY = 2984 };
 int32_t SendCopyData(HWND sender, HWND target, int message, int param, LPARAM data,
                      int length, int form);
 
+// Text form from a block of exactly COPYDATA_TEXT bytes, sent as it is (for
+// data that is not a plain text, such as three 16-bit numbers). When
+// `replySize` is above 0 the reply text goes into `reply` (at most
+// replySize - 1 characters, terminated), or the empty text when no reply
+// came. Returns the reply value, 0 when no reply came.
+int32_t SendCopyDataBlock(HWND sender, HWND target, int message, int param, const char* block,
+                          char* reply, int replySize);
+
 // Handles a WM_COPYDATA that arrived on `own` from `sender`. A 2984 is stored
 // as the reply of the send that waits for it and never dispatched again. Any
 // other message is unwrapped (number form: the value of up to eight leading
@@ -50,6 +58,13 @@ int32_t SendCopyData(HWND sender, HWND target, int message, int param, LPARAM da
 // structure).
 LRESULT ReceiveCopyData(HWND own, HWND sender, const COPYDATASTRUCT* cds);
 
+// True while `lParam` is the text of a wrapped message that ReceiveCopyData
+// is handing to a window procedure right now: only then may a handler take
+// that lParam as a pointer (a message sent directly across the bus carries a
+// plain number).
+bool IsUnwrappedText(LPARAM lParam);
+// Number of 2984 replies this process has received.
+uint32_t GetCopyDataReplyCount();
 // The reply value of the last 2984 this process received (16 bits).
 int32_t GetCopyDataReplyValue();
 // The reply text of the last 2984 in text form this process received.

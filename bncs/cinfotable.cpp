@@ -1,0 +1,184 @@
+#include "bncs/cinfotable.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/paths.h"
+#include "support/cdebug.h"
+
+namespace {
+
+// GetSlot's buffer, shared by every table.
+char g_slotBuffer[INFOTABLE_RECORD + 1];
+
+bool ValidSlot(int slot) { return slot >= 1 && slot <= INFOTABLE_SLOTS; }
+
+long RecordOffset(int slot) { return (long)(slot - 1) * INFOTABLE_RECORD; }
+
+}  // namespace
+
+cinfotable::cinfotable() : file_(nullptr), debug_(nullptr), cacheMode_(0) {
+  memset(changed_, 0, sizeof changed_);
+  memset(slots_, 0, sizeof slots_);
+}
+
+cinfotable::~cinfotable() {
+  Close();
+  delete debug_;
+}
+
+void cinfotable::SetCacheMode(int flag) {
+  if (flag == 1) {
+    cacheMode_ = 1;
+    for (int n = 1; n <= INFOTABLE_SLOTS; ++n) {
+      if (!slots_[n]) slots_[n] = (char*)calloc(INFOTABLE_RECORD, 1);
+      changed_[n] = false;
+    }
+  } else {
+    cacheMode_ = flag;
+  }
+}
+
+bool cinfotable::Open(const char* path) {
+  if (!path) path = "";
+  if (!debug_) debug_ = new cdebug(nullptr, "INFOTABLE", cdebug::OUTPUT_DEBUGGER);
+  debug_->Print("Initialising file = %s", path);
+  if (file_) {
+    // Opening again moves the table to the new file.
+    fclose(file_);
+    file_ = nullptr;
+  }
+
+  FILE* f = port_fopen(path, "rb");
+  if (!f) {
+    debug_->Print("Creating new file = %s", path);
+    f = port_fopen(path, "ab");
+    if (f) {
+      debug_->Print("Dimensioning file = %s", path);
+      char zeros[INFOTABLE_RECORD];
+      memset(zeros, 0, sizeof zeros);
+      for (int n = 0; n < INFOTABLE_SLOTS; ++n) fwrite(zeros, 1, sizeof zeros, f);
+    }
+  }
+  if (f) {
+    fclose(f);
+    file_ = port_fopen(path, "r+b");
+  }
+  if (!file_) {
+    debug_->Print("Failed to open %s", path);
+    return false;
+  }
+  debug_->Print("Successfully opened %s", path);
+  if (cacheMode_ == 1) {
+    for (int n = 1; n <= INFOTABLE_SLOTS; ++n) {
+      if (!slots_[n]) slots_[n] = (char*)calloc(INFOTABLE_RECORD, 1);
+      char record[INFOTABLE_RECORD + 1];
+      ReadRecord(n, record);
+      // The memory copy keeps at most 255 characters and its terminator.
+      memcpy(slots_[n], record, INFOTABLE_MAX_TEXT);
+      slots_[n][INFOTABLE_MAX_TEXT] = 0;
+      changed_[n] = false;
+    }
+  }
+  return true;
+}
+
+bool cinfotable::ReadRecord(int slot, char* dest) {
+  memset(dest, 0, INFOTABLE_RECORD + 1);
+  if (!file_ || !ValidSlot(slot)) return false;
+  if (fseek(file_, RecordOffset(slot), SEEK_SET) != 0) return false;
+  // A short file yields zero bytes where it ends.
+  fread(dest, 1, INFOTABLE_RECORD, file_);
+  dest[INFOTABLE_RECORD] = 0;
+  return true;
+}
+
+bool cinfotable::WriteRecord(int slot, const char* text) {
+  if (!file_ || !ValidSlot(slot)) return false;
+  char record[INFOTABLE_RECORD];
+  memset(record, 0, sizeof record);
+  memcpy(record, text, strnlen(text, INFOTABLE_MAX_TEXT));
+  if (fseek(file_, RecordOffset(slot), SEEK_SET) != 0) return false;
+  return fwrite(record, 1, sizeof record, file_) == sizeof record;
+}
+
+void cinfotable::ReadSlot(int slot, char* dest) {
+  if (!dest) return;
+  if (cacheMode_ == 1) {
+    if (ValidSlot(slot) && slots_[slot]) {
+      memcpy(dest, slots_[slot], INFOTABLE_RECORD);
+      dest[INFOTABLE_RECORD] = 0;
+    }
+    return;
+  }
+  ReadRecord(slot, dest);
+}
+
+char* cinfotable::GetSlot(int slot) {
+  if (cacheMode_ == 1 && !ValidSlot(slot)) {
+    g_slotBuffer[0] = 0;
+    return g_slotBuffer;
+  }
+  ReadSlot(slot, g_slotBuffer);
+  return g_slotBuffer;
+}
+
+bool cinfotable::WriteSlot(int slot, char* text) {
+  if (!text) return false;
+  // Cut the caller's own text, so that what is published is what is stored.
+  if (strnlen(text, INFOTABLE_RECORD) >= INFOTABLE_RECORD) text[INFOTABLE_MAX_TEXT] = 0;
+  return WriteSlot(slot, (const char*)text);
+}
+
+bool cinfotable::WriteSlot(int slot, const char* text) {
+  if (!text) return false;
+  if (cacheMode_ == 1) {
+    if (!ValidSlot(slot) || !slots_[slot]) return false;
+    size_t n = strnlen(text, INFOTABLE_MAX_TEXT);
+    memcpy(slots_[slot], text, n);
+    slots_[slot][n] = 0;
+    changed_[slot] = true;
+    return true;
+  }
+  if (!WriteRecord(slot, text)) return false;
+  // Hand the record to the operating system now: a process that is killed
+  // right after reporting a value as stored must not lose it.
+  return fflush(file_) == 0;
+}
+
+bool cinfotable::WriteSlotInt(int slot, int value) {
+  char text[INFOTABLE_RECORD];
+  snprintf(text, sizeof text, "%d", value);
+  return WriteSlot(slot, (const char*)text);
+}
+
+void cinfotable::Flush() {
+  if (cacheMode_ != 1) return;
+  bool wrote = false;
+  for (int n = 1; n <= INFOTABLE_SLOTS; ++n) {
+    if (!changed_[n] || !slots_[n]) continue;
+    if (WriteRecord(n, slots_[n])) {
+      changed_[n] = false;
+      wrote = true;
+    }
+  }
+  if (wrote) fflush(file_);
+}
+
+void cinfotable::Close() {
+  if (cacheMode_ == 1) Flush();
+  if (debug_) debug_->Print("Closing file");
+  if (file_) {
+    fclose(file_);
+    file_ = nullptr;
+  }
+  if (cacheMode_ == 1) FreeCache();
+}
+
+void cinfotable::FreeCache() {
+  for (int n = 1; n <= INFOTABLE_SLOTS; ++n) {
+    free(slots_[n]);
+    slots_[n] = nullptr;
+    changed_[n] = false;
+  }
+}
