@@ -75,6 +75,7 @@ class clogfile {
   bool SystemFolder(char* buffer, size_t size);
   void Now(Stamp* now);
   int OpenCurrent(const Stamp& now);
+  void WriteStamped(const Stamp& now, const char* text);
 
   char path_[512];
   char name_[64];
