@@ -1,0 +1,575 @@
+// mixer-sim: stands in for the vision mixer's tally output. It listens on a
+// TCP port and sends the tally stream to every client that connects, either
+// a demo that keeps cutting between sources or a script of readable lines.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mixer/kahunamessages.h"
+#include "tools/mixer-sim/simscript.h"
+
+namespace {
+
+typedef std::chrono::steady_clock Clock;
+
+struct Options {
+  int port = 50009;
+  bool localOnly = false;
+  bool demo = false;
+  std::string script;  // file name, "-" for standard input
+  int interval = 1000;
+  int sources = 8;
+  int split = 0;
+  int splitDelay = 5;
+  int garbage = 0;
+  unsigned seed = 1;
+  bool keep = false;
+  bool verbose = false;
+};
+
+void PrintHelp() {
+  printf(
+      "Usage: mixer-sim [options]\n"
+      "\n"
+      "Listens on a TCP port and sends a vision mixer's tally stream to every\n"
+      "client that connects (the driver connects as a client). Nothing sent by a\n"
+      "client is read for meaning. One line goes to standard output when the\n"
+      "simulator listens and for every client that connects or goes:\n"
+      "  listening on port P (all addresses|127.0.0.1 only)\n"
+      "  client connected A:P (N connected)\n"
+      "  client gone A:P (N connected)\n"
+      "\n"
+      "Options:\n"
+      "  --port N         TCP port (default 50009; 0 lets the system choose, the\n"
+      "                   listening line tells which)\n"
+      "  --local          accept connections on 127.0.0.1 only\n"
+      "  --demo           demo mode (the default without --script): cuts the\n"
+      "                   programme bank between sources 0..S-1 and M/E banks 1 and 2\n"
+      "                   (class 5, super 0 and 1, source 0: programme slots 141 and\n"
+      "                   149), while M/E bank 1 cycles sources 40-43 and M/E bank 2\n"
+      "                   sources 80-83; a new client first gets the current state\n"
+      "  --interval MS    demo: time between cuts (default 1000)\n"
+      "  --sources S      demo: programme sources to cut between (1-120, default 8)\n"
+      "  --script FILE    run the script in FILE ('-': standard input, line by line)\n"
+      "                   and send its messages to every connected client; a file\n"
+      "                   is checked completely before the simulator listens\n"
+      "  --keep           after the script ends keep listening and keep the\n"
+      "                   connections open (default: close them and exit)\n"
+      "  --split N        send each message in pieces of at most N bytes\n"
+      "  --split-delay MS pause between the pieces (default 5)\n"
+      "  --garbage N      put N garbage bytes (never 0xF1-0xF3) before each message\n"
+      "  --seed N         seed of the garbage bytes (default 1)\n"
+      "  --verbose        describe every message sent on standard error\n"
+      "  --help           this text\n"
+      "\n"
+      "%s"
+      "\n"
+      "Example:\n"
+      "  printf 'wait-client\\nstb class=1 source=4 on\\nsleep 1000\\nclose\\n' |\n"
+      "      mixer-sim --port 50009 --script -\n",
+      SimScriptHelp());
+}
+
+bool ParseInt(const char* text, long low, long high, int* value) {
+  if (text == nullptr) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long v = strtol(text, &end, 0);
+  if (errno != 0 || end == text || *end != '\0' || v < low || v > high) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+
+// Returns 0 to go on, otherwise the exit status.
+int ParseOptions(int argc, char** argv, Options* o) {
+  bool demoGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+    int seed = 0;
+    bool ok = true;
+    if (a == "--help" || a == "-h") {
+      PrintHelp();
+      exit(0);
+    } else if (a == "--local") {
+      o->localOnly = true;
+    } else if (a == "--demo") {
+      demoGiven = true;
+    } else if (a == "--keep") {
+      o->keep = true;
+    } else if (a == "--verbose") {
+      o->verbose = true;
+    } else if (a == "--script" && next != nullptr) {
+      o->script = next;
+      ++i;
+    } else if (a == "--port") {
+      ok = ParseInt(next, 0, 65535, &o->port), ++i;
+    } else if (a == "--interval") {
+      ok = ParseInt(next, 1, 3600000, &o->interval), ++i;
+    } else if (a == "--sources") {
+      ok = ParseInt(next, 1, 120, &o->sources), ++i;
+    } else if (a == "--split") {
+      ok = ParseInt(next, 0, 65536, &o->split), ++i;
+    } else if (a == "--split-delay") {
+      ok = ParseInt(next, 0, 10000, &o->splitDelay), ++i;
+    } else if (a == "--garbage") {
+      ok = ParseInt(next, 0, 65536, &o->garbage), ++i;
+    } else if (a == "--seed") {
+      ok = ParseInt(next, 0, 0x7fffffff, &seed), ++i;
+      o->seed = static_cast<unsigned>(seed);
+    } else {
+      fprintf(stderr, "mixer-sim: unknown or incomplete option '%s' (see --help)\n", a.c_str());
+      return 2;
+    }
+    if (!ok) {
+      fprintf(stderr, "mixer-sim: bad value for %s (see --help)\n", a.c_str());
+      return 2;
+    }
+  }
+  if (demoGiven && !o->script.empty()) {
+    fprintf(stderr, "mixer-sim: --demo and --script exclude each other\n");
+    return 2;
+  }
+  o->demo = o->script.empty();
+  return 0;
+}
+
+struct Client {
+  int fd;
+  std::string name;
+};
+
+class Simulator {
+ public:
+  explicit Simulator(const Options& o) : opt_(o), random_(o.seed) {}
+
+  bool Listen();
+  int Run(std::deque<SimCommand> commands, bool fromStdin);
+
+ private:
+  void AcceptClients();
+  void DropClient(size_t index, const char* why);
+  void CloseAll();
+  void ServeClients(const std::vector<pollfd>& fds, size_t firstClient);
+  bool SendAll(int fd, const unsigned char* data, size_t length);
+  void SendTo(int fd, const std::vector<unsigned char>& bytes, bool message);
+  void Broadcast(const std::vector<unsigned char>& bytes, bool message);
+  void Describe(const std::vector<unsigned char>& bytes, bool message);
+  // Runs script commands until one has to wait; false when the script ended.
+  bool AdvanceScript(Clock::time_point now);
+  void DemoTick();
+  std::vector<std::vector<unsigned char>> DemoState();
+  bool ReadStdin();
+
+  Options opt_;
+  int listenFd_ = -1;
+  std::vector<Client> clients_;
+  std::mt19937 random_;
+
+  // script
+  std::deque<SimCommand> commands_;
+  bool scriptEnded_ = false;  // no more commands will come
+  Clock::time_point wakeAt_;
+  bool sleeping_ = false;
+  int waitingFor_ = 0;  // clients wait-client waits for
+  std::string stdinLine_;
+  int stdinLineNumber_ = 0;
+
+  // demo
+  int programme_ = -1;  // index into the programme items, -1 before the first cut
+  int meSource_[2] = {0, 0};
+  unsigned long ticks_ = 0;
+};
+
+bool Simulator::Listen() {
+  listenFd_ = socket(AF_INET, SOCK_STREAM, 0);
+  if (listenFd_ < 0) {
+    perror("mixer-sim: socket");
+    return false;
+  }
+  int one = 1;
+  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+  sockaddr_in addr;
+  memset(&addr, 0, sizeof(addr));
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(opt_.port));
+  addr.sin_addr.s_addr = htonl(opt_.localOnly ? INADDR_LOOPBACK : INADDR_ANY);
+  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) < 0) {
+    fprintf(stderr, "mixer-sim: cannot bind port %d: %s\n", opt_.port, strerror(errno));
+    return false;
+  }
+  if (listen(listenFd_, 16) < 0) {
+    fprintf(stderr, "mixer-sim: cannot listen: %s\n", strerror(errno));
+    return false;
+  }
+  socklen_t length = sizeof(addr);
+  getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &length);
+  fcntl(listenFd_, F_SETFL, fcntl(listenFd_, F_GETFL) | O_NONBLOCK);
+  printf("listening on port %d (%s)\n", ntohs(addr.sin_port),
+         opt_.localOnly ? "127.0.0.1 only" : "all addresses");
+  fflush(stdout);
+  return true;
+}
+
+void Simulator::AcceptClients() {
+  for (;;) {
+    sockaddr_in peer;
+    socklen_t length = sizeof(peer);
+    const int fd = accept(listenFd_, reinterpret_cast<sockaddr*>(&peer), &length);
+    if (fd < 0) return;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    int one = 1;
+    // Split pieces should leave as separate segments.
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    char address[INET_ADDRSTRLEN] = "?";
+    inet_ntop(AF_INET, &peer.sin_addr, address, sizeof(address));
+    Client c;
+    c.fd = fd;
+    c.name = std::string(address) + ":" + std::to_string(ntohs(peer.sin_port));
+    clients_.push_back(c);
+    printf("client connected %s (%zu connected)\n", c.name.c_str(), clients_.size());
+    fflush(stdout);
+    if (opt_.demo) {
+      for (const auto& m : DemoState()) SendTo(fd, m, true);
+    }
+  }
+}
+
+void Simulator::DropClient(size_t index, const char* why) {
+  const Client c = clients_[index];
+  close(c.fd);
+  clients_.erase(clients_.begin() + index);
+  printf("client gone %s (%zu connected)\n", c.name.c_str(), clients_.size());
+  fflush(stdout);
+  if (opt_.verbose) fprintf(stderr, "mixer-sim: %s: %s\n", c.name.c_str(), why);
+}
+
+void Simulator::CloseAll() {
+  while (!clients_.empty()) DropClient(clients_.size() - 1, "closed by the simulator");
+}
+
+void Simulator::ServeClients(const std::vector<pollfd>& fds, size_t firstClient) {
+  // Walk backwards so dropping keeps the earlier indices valid.
+  for (size_t i = clients_.size(); i-- > 0;) {
+    const size_t at = firstClient + i;
+    if (at >= fds.size() || fds[at].fd != clients_[i].fd || fds[at].revents == 0) continue;
+    char sink[4096];
+    const ssize_t n = recv(clients_[i].fd, sink, sizeof(sink), 0);
+    if (n == 0) {
+      DropClient(i, "closed by the client");
+    } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      DropClient(i, strerror(errno));
+    }
+    // Anything a client sends is read and ignored: the mixer link is
+    // receive-only on the driver's side.
+  }
+}
+
+bool Simulator::SendAll(int fd, const unsigned char* data, size_t length) {
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t n = send(fd, data + done, length - done, MSG_NOSIGNAL);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A client that does not read for 5 s is dropped rather than
+      // stalling every other one.
+      pollfd p = {fd, POLLOUT, 0};
+      if (poll(&p, 1, 5000) <= 0) return false;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+void Simulator::SendTo(int fd, const std::vector<unsigned char>& bytes, bool message) {
+  std::vector<unsigned char> out;
+  if (message) {
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int i = 0; i < opt_.garbage; ++i) {
+      int b;
+      do {
+        b = byte(random_);
+      } while (kahuna::MessageLength(static_cast<unsigned char>(b)) != 0);
+      out.push_back(static_cast<unsigned char>(b));
+    }
+  }
+  out.insert(out.end(), bytes.begin(), bytes.end());
+
+  const size_t piece = opt_.split > 0 ? static_cast<size_t>(opt_.split) : out.size();
+  for (size_t at = 0; at < out.size(); at += piece) {
+    const size_t n = out.size() - at < piece ? out.size() - at : piece;
+    if (at > 0 && opt_.splitDelay > 0) usleep(static_cast<useconds_t>(opt_.splitDelay) * 1000);
+    if (!SendAll(fd, out.data() + at, n)) {
+      for (size_t i = 0; i < clients_.size(); ++i) {
+        if (clients_[i].fd == fd) {
+          DropClient(i, "send failed");
+          break;
+        }
+      }
+      return;
+    }
+  }
+}
+
+void Simulator::Describe(const std::vector<unsigned char>& bytes, bool message) {
+  if (!opt_.verbose) return;
+  std::string hex;
+  char two[4];
+  for (unsigned char b : bytes) {
+    snprintf(two, sizeof(two), "%02x ", b);
+    hex += two;
+  }
+  fprintf(stderr, "mixer-sim: %s %s to %zu client(s)\n", message ? "message" : "bytes",
+          hex.c_str(), clients_.size());
+}
+
+void Simulator::Broadcast(const std::vector<unsigned char>& bytes, bool message) {
+  Describe(bytes, message);
+  // SendTo may drop the client it sends to; take the list first.
+  std::vector<int> fds;
+  for (const Client& c : clients_) fds.push_back(c.fd);
+  for (int fd : fds) SendTo(fd, bytes, message);
+}
+
+bool Simulator::AdvanceScript(Clock::time_point now) {
+  for (;;) {
+    if (sleeping_) {
+      if (now < wakeAt_) return true;
+      sleeping_ = false;
+    }
+    if (waitingFor_ > 0) {
+      if (static_cast<int>(clients_.size()) < waitingFor_) return true;
+      waitingFor_ = 0;
+    }
+    if (commands_.empty()) return !scriptEnded_;
+    SimCommand c = commands_.front();
+    commands_.pop_front();
+    switch (c.kind) {
+      case SimCommand::SEND:
+        Broadcast(c.bytes, c.message);
+        break;
+      case SimCommand::SLEEP:
+        sleeping_ = true;
+        wakeAt_ = Clock::now() + std::chrono::milliseconds(c.value);
+        now = Clock::now();
+        break;
+      case SimCommand::WAIT_CLIENT:
+        waitingFor_ = c.value;
+        break;
+      case SimCommand::CLOSE:
+        CloseAll();
+        break;
+      case SimCommand::SPLIT:
+        opt_.split = c.value;
+        break;
+      case SimCommand::GARBAGE:
+        opt_.garbage = c.value;
+        break;
+      case SimCommand::QUIT:
+        commands_.clear();
+        scriptEnded_ = true;
+        return false;
+      case SimCommand::NOTHING:
+        break;
+    }
+  }
+}
+
+// Programme items: sources 0..S-1, then M/E bank 1 and M/E bank 2 outputs.
+std::vector<std::vector<unsigned char>> Simulator::DemoState() {
+  std::vector<std::vector<unsigned char>> out;
+  unsigned char m[kahuna::MAX_LENGTH];
+  for (int bank = 0; bank < 2; ++bank) {
+    const int n = kahuna::BuildBtb(m, bank, 0, 0, 1, 0, 40 * (bank + 1) + meSource_[bank], true);
+    out.emplace_back(m, m + n);
+  }
+  if (programme_ >= 0) {
+    int n;
+    if (programme_ < opt_.sources) {
+      n = kahuna::BuildStb(m, 1, 0, programme_, true);
+    } else {
+      n = kahuna::BuildStb(m, 5, programme_ - opt_.sources, 0, true);
+    }
+    out.emplace_back(m, m + n);
+  }
+  return out;
+}
+
+void Simulator::DemoTick() {
+  unsigned char m[kahuna::MAX_LENGTH];
+  int n;
+  // The M/E banks change their source every tick, after the programme cut.
+  const int items = opt_.sources + 2;
+  const int old = programme_;
+  programme_ = (programme_ + 1) % items;
+  if (old >= 0) {
+    n = old < opt_.sources ? kahuna::BuildStb(m, 1, 0, old, false)
+                           : kahuna::BuildStb(m, 5, old - opt_.sources, 0, false);
+    Broadcast(std::vector<unsigned char>(m, m + n), true);
+  }
+  n = programme_ < opt_.sources ? kahuna::BuildStb(m, 1, 0, programme_, true)
+                                : kahuna::BuildStb(m, 5, programme_ - opt_.sources, 0, true);
+  Broadcast(std::vector<unsigned char>(m, m + n), true);
+  if (opt_.verbose) {
+    if (programme_ < opt_.sources) {
+      fprintf(stderr, "mixer-sim: programme on source %d (slot %d)\n", programme_,
+              programme_ + 1);
+    } else {
+      const int bank = programme_ - opt_.sources;
+      fprintf(stderr, "mixer-sim: programme on M/E bank %d output 0 (source %d, slot %d)\n",
+              bank + 1, 40 * (bank + 1) + meSource_[bank], 40 * (bank + 1) + meSource_[bank] + 1);
+    }
+  }
+
+  for (int bank = 0; bank < 2; ++bank) {
+    const int base = 40 * (bank + 1);
+    n = kahuna::BuildBtb(m, bank, 0, 0, 1, 0, base + meSource_[bank], false);
+    Broadcast(std::vector<unsigned char>(m, m + n), true);
+    meSource_[bank] = (meSource_[bank] + 1) % 4;
+    n = kahuna::BuildBtb(m, bank, 0, 0, 1, 0, base + meSource_[bank], true);
+    Broadcast(std::vector<unsigned char>(m, m + n), true);
+  }
+  ++ticks_;
+}
+
+// Reads what standard input holds; complete lines become commands.
+// False at the end of input.
+bool Simulator::ReadStdin() {
+  char buffer[4096];
+  const ssize_t n = read(0, buffer, sizeof(buffer));
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+  if (n <= 0) {
+    if (!stdinLine_.empty()) stdinLine_ += '\n';
+  } else {
+    stdinLine_.append(buffer, static_cast<size_t>(n));
+  }
+  size_t end;
+  while ((end = stdinLine_.find('\n')) != std::string::npos) {
+    const std::string line = stdinLine_.substr(0, end);
+    stdinLine_.erase(0, end + 1);
+    ++stdinLineNumber_;
+    SimCommand c;
+    std::string error;
+    if (!ParseSimLine(line, &c, &error)) {
+      fprintf(stderr, "mixer-sim: line %d ignored: %s\n", stdinLineNumber_, error.c_str());
+    } else if (c.kind != SimCommand::NOTHING) {
+      commands_.push_back(c);
+    }
+  }
+  return n > 0;
+}
+
+int Simulator::Run(std::deque<SimCommand> commands, bool fromStdin) {
+  commands_ = std::move(commands);
+  scriptEnded_ = !fromStdin;
+  bool stdinOpen = fromStdin;
+  if (fromStdin) fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
+  Clock::time_point nextTick = Clock::now();
+
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    int timeout = -1;
+    if (opt_.demo) {
+      if (now >= nextTick) {
+        DemoTick();
+        nextTick += std::chrono::milliseconds(opt_.interval);
+        if (nextTick < now) nextTick = now + std::chrono::milliseconds(opt_.interval);
+      }
+      timeout = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now()).count());
+      if (timeout < 0) timeout = 0;
+    } else if (!AdvanceScript(now)) {
+      if (!opt_.keep) {
+        CloseAll();
+        return 0;
+      }
+    } else if (sleeping_) {
+      timeout = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(wakeAt_ - Clock::now()).count());
+      if (timeout < 0) timeout = 0;
+    }
+
+    std::vector<pollfd> fds;
+    fds.push_back({listenFd_, POLLIN, 0});
+    const bool watchStdin = stdinOpen && !scriptEnded_;
+    fds.push_back({watchStdin ? 0 : -1, POLLIN, 0});
+    for (const Client& c : clients_) fds.push_back({c.fd, POLLIN, 0});
+    const int ready = poll(fds.data(), fds.size(), timeout);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      perror("mixer-sim: poll");
+      return 1;
+    }
+    if (ready == 0) continue;
+    if (fds[1].revents != 0 && !ReadStdin()) {
+      stdinOpen = false;
+      scriptEnded_ = true;
+    }
+    ServeClients(fds, 2);
+    if (fds[0].revents != 0) AcceptClients();
+  }
+}
+
+// Reads and checks a whole script file; false (with the reasons on standard
+// error) when any line is bad.
+bool LoadScript(const std::string& name, std::deque<SimCommand>* commands) {
+  std::ifstream in(name);
+  if (!in) {
+    fprintf(stderr, "mixer-sim: cannot read script '%s'\n", name.c_str());
+    return false;
+  }
+  std::string line;
+  int number = 0;
+  bool ok = true;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    SimCommand c;
+    std::string error;
+    if (!ParseSimLine(line, &c, &error)) {
+      fprintf(stderr, "mixer-sim: %s:%d: %s\n", name.c_str(), number, error.c_str());
+      ok = false;
+    } else if (c.kind != SimCommand::NOTHING) {
+      commands->push_back(c);
+    }
+  }
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);
+  Options options;
+  const int status = ParseOptions(argc, argv, &options);
+  if (status != 0) return status;
+
+  std::deque<SimCommand> commands;
+  const bool fromStdin = options.script == "-";
+  if (!options.demo && !fromStdin && !LoadScript(options.script, &commands)) return 2;
+
+  Simulator sim(options);
+  if (!sim.Listen()) return 1;
+  return sim.Run(std::move(commands), fromStdin);
+}
