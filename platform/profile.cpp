@@ -1,0 +1,340 @@
+// Private profile (INI) functions with the behaviour of Windows. The file is
+// read on every call, since other programs may edit it at any time. A change
+// is written to a temporary file in the same folder and renamed over the
+// original, so that a crash or a full disk never leaves half a file behind.
+#include "platform/profile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "platform/paths.h"
+#include "platform/profilefile.h"
+
+namespace {
+
+std::mutex g_profile_mutex;
+
+// A file name without a folder names a file in the Windows directory.
+std::string ProfilePath(const char* file) {
+  std::string name = file ? file : "win.ini";
+  if (name.find_first_of("\\/:") == std::string::npos) name = "c:\\windows\\" + name;
+  return port::MapPath(name.c_str());
+}
+
+// 1: read; 0: no such file; -1: the file exists but cannot be read (errno).
+int ReadWholeFile(const std::string& path, std::string* bytes) {
+  bytes->clear();
+  // O_NONBLOCK: a FIFO of that name must not block the caller.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? 0 : -1;
+  struct stat st;
+  int err = 0;
+  if (fstat(fd, &st) != 0)
+    err = errno;
+  else if (!S_ISREG(st.st_mode))
+    err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (err != 0) {
+    close(fd);
+    errno = err;
+    return -1;
+  }
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int saved = errno;
+      close(fd);
+      errno = saved;
+      return -1;
+    }
+    if (n == 0) break;
+    bytes->append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+  return 1;
+}
+
+bool Load(const std::string& path, port::ProfileFile* file, bool* exists) {
+  std::string bytes;
+  int rc = ReadWholeFile(path, &bytes);
+  *exists = rc == 1;
+  file->Parse(bytes);
+  return rc >= 0;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Replaces (or creates) the file with the given bytes through a temporary
+// file and rename. An existing file keeps its permissions; a symbolic link
+// stays a link and its target is replaced.
+bool ReplaceFile(const std::string& path, const std::string& bytes, const struct stat* old) {
+  std::string target = path;
+  struct stat lst;
+  if (lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (real) {
+      target = real;
+      free(real);
+    }
+  }
+  size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+
+  static std::atomic<unsigned> counter{0};
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = folder + "." + base + ".zvtmp" + std::to_string(getpid()) + "_" +
+           std::to_string(counter++);
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes);
+  if (ok && old) {
+    fchmod(fd, old->st_mode & 07777);
+    if (fchown(fd, old->st_uid, old->st_gid) != 0) {
+      // Not the owner: the file simply becomes ours, as any editor would do.
+    }
+  }
+  if (ok) ok = fsync(fd) == 0;
+  int saved = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (ok && rename(temp.c_str(), target.c_str()) != 0) {
+    ok = false;
+    saved = errno;
+  }
+  if (!ok) {
+    unlink(temp.c_str());
+    errno = saved;
+  }
+  return ok;
+}
+
+// Holds an exclusive lock on the file's folder while a change is read,
+// made and written, so that two processes editing files of one folder do
+// not lose each other's changes. No lock (and no failure) where the folder
+// cannot be opened: the write reports the real error.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ >= 0) {
+      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) close(fd_);  // closing releases the lock
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// A value or name that is written must stay on its line: text from a line
+// break on would otherwise become lines (keys, sections) of its own.
+std::string CutAtLineBreak(const std::string& s) {
+  size_t br = s.find_first_of("\r\n");
+  return br == std::string::npos ? s : s.substr(0, br);
+}
+
+DWORD CopyString(const std::string& text, char* buffer, DWORD size) {
+  if (!buffer || size == 0) return 0;
+  size_t n = text.size() < size - 1 ? text.size() : size - 1;
+  memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  return static_cast<DWORD>(n);
+}
+
+// A list of NUL-terminated names closed by one more NUL. A list that does
+// not fit is cut to size-2 bytes and closed with two NULs; the result is
+// then size-2.
+DWORD CopyList(const std::string& list, char* buffer, DWORD size) {
+  if (!buffer || size == 0) return 0;
+  if (size == 1) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  if (list.size() + 1 <= size) {
+    memcpy(buffer, list.data(), list.size());
+    buffer[list.size()] = '\0';
+    if (list.empty()) buffer[1] = '\0';
+    return static_cast<DWORD>(list.size());
+  }
+  memcpy(buffer, list.data(), size - 2);
+  buffer[size - 2] = '\0';
+  buffer[size - 1] = '\0';
+  return size - 2;
+}
+
+// Text to number as Windows converts profile values: blanks and control
+// characters skipped, an optional sign, "0x", "0o" or "0b" for base 16, 8
+// or 2, digits up to the first that does not belong; the result wraps
+// around modulo 2^32.
+UINT ParseProfileInt(const std::string& text) {
+  const char* s = text.c_str();
+  while (*s != '\0' && static_cast<unsigned char>(*s) <= ' ') ++s;
+  bool negative = false;
+  if (*s == '+') {
+    ++s;
+  } else if (*s == '-') {
+    negative = true;
+    ++s;
+  }
+  unsigned base = 10;
+  if (s[0] == '0' && (s[1] == 'x' || s[1] == 'o' || s[1] == 'b')) {
+    base = s[1] == 'x' ? 16 : s[1] == 'o' ? 8 : 2;
+    s += 2;
+  }
+  uint32_t result = 0;
+  for (;; ++s) {
+    unsigned digit;
+    if (*s >= '0' && *s <= '9')
+      digit = static_cast<unsigned>(*s - '0');
+    else if (*s >= 'a' && *s <= 'z')
+      digit = static_cast<unsigned>(*s - 'a' + 10);
+    else if (*s >= 'A' && *s <= 'Z')
+      digit = static_cast<unsigned>(*s - 'A' + 10);
+    else
+      break;
+    if (digit >= base) break;
+    result = result * base + digit;
+  }
+  return negative ? 0u - result : result;
+}
+
+}  // namespace
+
+DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* def,
+                               char* buffer, DWORD size, const char* file) {
+  if (!buffer || size == 0) return 0;
+  std::lock_guard<std::mutex> lock(g_profile_mutex);
+  const int saved = errno;
+  port::ProfileFile ini;
+  bool exists = false;
+  Load(ProfilePath(file), &ini, &exists);
+  errno = saved;
+  if (!section) return CopyList(ini.SectionNames(), buffer, size);
+  const std::string sec = port::ProfileFile::TrimBlanks(section);
+  if (!key) {
+    std::string list;
+    ini.KeyNames(sec, &list);
+    return CopyList(list, buffer, size);
+  }
+  std::string value;
+  if (ini.FindValue(sec, port::ProfileFile::TrimBlanks(key), &value))
+    return CopyString(value, buffer, size);
+  // Windows drops the blanks at the end of the default.
+  std::string fallback = def ? def : "";
+  while (!fallback.empty() && (fallback.back() == ' ' || fallback.back() == '\t'))
+    fallback.pop_back();
+  return CopyString(fallback, buffer, size);
+}
+
+UINT GetPrivateProfileIntA(const char* section, const char* key, int def, const char* file) {
+  if (!section || !key) return static_cast<UINT>(def);
+  std::lock_guard<std::mutex> lock(g_profile_mutex);
+  const int saved = errno;
+  port::ProfileFile ini;
+  bool exists = false;
+  Load(ProfilePath(file), &ini, &exists);
+  errno = saved;
+  std::string value;
+  if (!ini.FindValue(port::ProfileFile::TrimBlanks(section), port::ProfileFile::TrimBlanks(key),
+                     &value) ||
+      value.empty())
+    return static_cast<UINT>(def);
+  return ParseProfileInt(value);
+}
+
+DWORD GetPrivateProfileSectionA(const char* section, char* buffer, DWORD size, const char* file) {
+  if (!buffer || size == 0) return 0;
+  std::lock_guard<std::mutex> lock(g_profile_mutex);
+  const int saved = errno;
+  port::ProfileFile ini;
+  bool exists = false;
+  Load(ProfilePath(file), &ini, &exists);
+  errno = saved;
+  std::string list;
+  if (section) ini.SectionEntries(port::ProfileFile::TrimBlanks(section), &list);
+  return CopyList(list, buffer, size);
+}
+
+DWORD GetPrivateProfileSectionNamesA(char* buffer, DWORD size, const char* file) {
+  if (!buffer || size == 0) return 0;
+  std::lock_guard<std::mutex> lock(g_profile_mutex);
+  const int saved = errno;
+  port::ProfileFile ini;
+  bool exists = false;
+  Load(ProfilePath(file), &ini, &exists);
+  errno = saved;
+  return CopyList(ini.SectionNames(), buffer, size);
+}
+
+BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value,
+                                const char* file) {
+  if (!section) {
+    errno = EINVAL;
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> lock(g_profile_mutex);
+  const std::string path = ProfilePath(file);
+  FolderLock folder_lock(path);
+
+  port::ProfileFile ini;
+  bool exists = false;
+  // A file that exists but cannot be read must not be replaced.
+  if (!Load(path, &ini, &exists)) return FALSE;
+  struct stat st;
+  const bool have_stat = exists && stat(path.c_str(), &st) == 0;
+  if (exists && access(path.c_str(), W_OK) != 0) return FALSE;
+
+  const std::string sec = CutAtLineBreak(port::ProfileFile::TrimBlanks(section));
+  bool changed;
+  if (!key) {
+    changed = ini.DeleteSection(sec);
+  } else {
+    const std::string name = CutAtLineBreak(port::ProfileFile::TrimBlanks(key));
+    if (!value) {
+      changed = ini.DeleteKey(sec, name);
+    } else {
+      // Leading blanks would be lost on reading anyway; Windows drops them.
+      const char* v = value;
+      while (*v == ' ' || *v == '\t') ++v;
+      changed = ini.SetValue(sec, name, CutAtLineBreak(v));
+    }
+  }
+  if (!changed) return TRUE;
+  return ReplaceFile(path, ini.Serialise(), have_stat ? &st : nullptr) ? TRUE : FALSE;
+}
