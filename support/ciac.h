@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include "support/ccallback.h"
@@ -37,7 +38,7 @@ class ciac : public ccallback {
   // Sets the defaults and reads workstation, channel and ports from the
   // installation's settings databases.
   ciac();
-  // Stops and joins the receive thread when it still runs.
+  // Stops the receive thread, waits for it to end and releases the socket.
   virtual ~ciac();
 
   int32_t OnCallback(int32_t instanceId, int32_t eventCode, int32_t first, int32_t second,
@@ -63,8 +64,9 @@ class ciac : public ccallback {
                            uint32_t third, const char* text);
 
   void SetTag(const char* text);
-  const char* GetTag() const { return tag_; }
-  const char* GetSenderName() const { return senderName_; }
+  // Copies taken under the lock (the receive thread replaces both).
+  const char* GetTag() const;
+  const char* GetSenderName() const;
   int GetSenderWorkstation() const { return senderWorkstation_; }
   int TakeSenderMode();
 
@@ -110,4 +112,6 @@ class ciac : public ccallback {
   int wakeFd_;  // eventfd that Close signals to wake the receive thread
   std::thread thread_;
   bool winsockStarted_;
+  // Guards the texts that the receive thread changes (tag, sender name).
+  mutable std::mutex textLock_;
 };

@@ -1,0 +1,118 @@
+#include "storage/csql.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/port.h"
+#include "support/events.h"
+#include "support/trace.h"
+#include "support/utility.h"
+
+namespace {
+// Size of the text of one reported column ("name = value").
+const size_t kRowTextSize = 2048;
+// Size of the formatted error line.
+const size_t kErrorLineSize = 256;
+}  // namespace
+
+csql::csql(ccallback* owner) : handle_(nullptr), owner_(owner) {}
+
+csql::~csql() { Close(); }
+
+int csql::Open(const char* path) {
+  char copy[513];
+  snprintf(copy, sizeof copy, "%s", path ? path : "");
+  // The path is kept in its Windows form; only the file system sees it mapped.
+  std::string native = port::MapPath(ToBackslashes(copy));
+  sqlite3* handle = nullptr;
+  int rc = sqlite3_open(native.c_str(), &handle);
+  if (rc != SQLITE_OK) {
+    TraceMessage("SQL : Can't open database: %s\n",
+                 handle ? sqlite3_errmsg(handle) : "out of memory");
+    // A failed open may still hand back a handle that has to be released.
+    if (handle) sqlite3_close(handle);
+    return rc;
+  }
+  if (handle_) sqlite3_close(handle_);
+  handle_ = handle;
+  return rc;
+}
+
+int csql::Close() {
+  if (!handle_) return 1;
+  sqlite3_close(handle_);
+  handle_ = nullptr;
+  return 0;
+}
+
+int csql::RowCallback(void* arg, int columns, char** values, char** names) {
+  csql* self = static_cast<csql*>(arg);
+  char text[kRowTextSize];
+  for (int i = 0; i < columns; ++i) {
+    const char* name = names && names[i] ? names[i] : "";
+    const char* value = values && values[i] ? values[i] : "NULL";
+    int n = snprintf(text, sizeof text, "%s = %s", name, value);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof text) {
+      // A value that does not fit must not be read as a cut one: report the
+      // column without " = ", which every read treats as not found.
+      snprintf(text, sizeof text, "%.64s (value too long)", name);
+    }
+    if (self->owner_) self->owner_->OnCallback(0, EV_SQL_ROW, 0, 0, 0, text);
+  }
+  return 0;  // always go on
+}
+
+int csql::ReportError(int code, const char* message) {
+  const char* msg = message ? message : "";
+  char line[kErrorLineSize];
+  snprintf(line, sizeof line, "SQL : error %d: %s\n", code, msg);
+  if (owner_) owner_->OnCallback(0, EV_SQL_ERROR, 0, 0, 0, const_cast<char*>(msg));
+  OutputDebugStringA(line);
+  return code;
+}
+
+int csql::Exec(const char* sql) {
+  if (!handle_) return ReportError(SQLITE_MISUSE, "database not open");
+  char* error = nullptr;
+  int rc = sqlite3_exec(handle_, sql ? sql : "", &csql::RowCallback, this, &error);
+  if (rc != SQLITE_OK) {
+    ReportError(rc, error ? error : sqlite3_errmsg(handle_));
+    if (error) sqlite3_free(error);
+  }
+  return rc;
+}
+
+int csql::QuoteText(char* text, int direction, size_t size) {
+  if (!text || !*text || !strchr(text, '\'')) return 0;
+  size_t len = strlen(text);
+  if (direction == 0) {
+    size_t quotes = 0;
+    for (const char* p = text; *p; ++p)
+      if (*p == '\'') ++quotes;
+    if (len + quotes + 1 > size) return -1;
+    // Work from the end so every character moves only once.
+    char* src = text + len;
+    char* dst = text + len + quotes;
+    *dst = '\0';
+    while (src > text) {
+      --src;
+      *--dst = *src;
+      if (*src == '\'') *--dst = '\'';
+    }
+    return static_cast<int>(quotes);
+  }
+  int removed = 0;
+  char* dst = text;
+  for (const char* src = text; *src; ++src) {
+    *dst++ = *src;
+    if (src[0] == '\'' && src[1] == '\'') {
+      ++src;
+      ++removed;
+    }
+  }
+  *dst = '\0';
+  return removed;
+}

@@ -1,0 +1,439 @@
+#include "support/ciac.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "bncs/cconfig.h"
+#include "platform/port.h"
+#include "storage/cdatabase.h"
+#include "support/cdebug.h"
+#include "support/ctokenizer.h"
+#include "support/textutil.h"
+#include "support/trace.h"
+
+namespace {
+
+const int kDefaultLocalPort = 40100;
+const int kDefaultGlobalPort = 40200;
+const char kBlankSubstitute = static_cast<char>(0xAC);
+// Room for a formatted message before its length is checked.
+const size_t kFormatSize = 2048;
+
+void CopyText(char* dest, size_t size, const char* src) {
+  if (!dest || size == 0) return;
+  snprintf(dest, size, "%s", src ? src : "");
+}
+
+void RestoreBlanks(char* text) {
+  for (char* p = text; *p; ++p)
+    if (*p == kBlankSubstitute) *p = ' ';
+}
+
+// The fields of one message, as OnReceive and ParseMessage read them.
+struct Fields {
+  int f[5];
+  char text[CIAC_TEXT_SIZE];
+  char name[CIAC_TEXT_SIZE];
+  char tag[CIAC_TEXT_SIZE];
+  int f9;
+  int f10;
+};
+
+void SplitMessage(const char* message, int length, Fields* out) {
+  char buffer[CIAC_MAX_DATAGRAM + 1];
+  size_t n = length > 0 ? static_cast<size_t>(length) : 0;
+  if (n > CIAC_MAX_DATAGRAM) n = CIAC_MAX_DATAGRAM;
+  if (message) memcpy(buffer, message, n);
+  buffer[n] = '\0';
+
+  std::unique_ptr<ctokenizer> tok(new ctokenizer());
+  tok->Reset();
+  tok->SetQuote('\'', kBlankSubstitute);
+  tok->Split(buffer, ' ');
+  for (int i = 0; i < 5; ++i) out->f[i] = tok->GetToken(i);
+  tok->GetToken(5, out->text, sizeof out->text);
+  RestoreBlanks(out->text);
+  StripQuotes(out->text, '\'');
+  tok->GetToken(6, out->name, sizeof out->name);
+  StripQuotes(out->name, '\'');
+  tok->GetToken(7, out->tag, sizeof out->tag);
+  StripQuotes(out->tag, '\'');
+  out->f9 = tok->GetToken(8);
+  out->f10 = tok->GetToken(9);
+}
+
+}  // namespace
+
+ciac::ciac()
+    : running_(false),
+      socket_(INVALID_SOCKET),
+      debug_(nullptr),
+      owner_(nullptr),
+      workstation_(0),
+      channel_(0),
+      mode_(1),
+      localPort_(kDefaultLocalPort),
+      globalPort_(kDefaultGlobalPort),
+      senderWorkstation_(0),
+      senderMode_(0),
+      wakeFd_(-1),
+      winsockStarted_(false) {
+  message_[0] = '\0';
+  CopyText(name_, sizeof name_, "- -");
+  CopyText(senderName_, sizeof senderName_, "- -");
+  CopyText(tag_, sizeof tag_, "- -");
+  memset(&sendAddr_, 0, sizeof sendAddr_);
+  memset(&recvAddr_, 0, sizeof recvAddr_);
+
+  debug_ = new cdebug(nullptr, "CIAC", cdebug::OUTPUT_DEBUGGER);
+
+  cconfig* config = new cconfig();
+  char folder[512];
+  config->GetDatabasesFolder(folder, sizeof folder);
+  char path[600];
+
+  cdatabase* local = new cdatabase();
+  snprintf(path, sizeof path, "%slocal.sql", folder);
+  local->OpenDatabase(this, DB_KIND_SQLITE, path);
+  char text[ZV_DB_TEXT_SIZE];
+  int value = 0;
+  if (local->GetParam("LOC", "Workstation", "Id", text, &value)) workstation_ = value;
+
+  cdatabase* global = new cdatabase();
+  snprintf(path, sizeof path, "%sglobal.sql", folder);
+  global->OpenDatabase(this, DB_KIND_SQLITE, path);
+  char table[32];
+  snprintf(table, sizeof table, "WSD_%03d", workstation_);
+  if (global->GetParam(table, "Network", "Channel", text, &value)) channel_ = value;
+  if (global->GetParam("SYS", "IAC", "LocalPort", text, &value)) {
+    localPort_ = value;
+  } else {
+    localPort_ = kDefaultLocalPort;
+    global->SetParamInt("SYS", "IAC", "LocalPort", kDefaultLocalPort);
+  }
+  if (global->GetParam("SYS", "IAC", "GlobalPort", text, &value)) {
+    globalPort_ = value;
+  } else {
+    globalPort_ = kDefaultGlobalPort;
+    global->SetParamInt("SYS", "IAC", "GlobalPort", kDefaultGlobalPort);
+  }
+  delete local;
+  delete global;
+  delete config;
+}
+
+ciac::~ciac() {
+  Close();
+  delete debug_;
+}
+
+int32_t ciac::OnCallback(int32_t, int32_t, int32_t, int32_t, int32_t, void*) { return 0; }
+
+sockaddr_in ciac::AddressForMode(int mode) const {
+  sockaddr_in addr;
+  memset(&addr, 0, sizeof addr);
+  addr.sin_family = AF_INET;
+  int port = (mode == 1 ? localPort_ : globalPort_) + channel_;
+  addr.sin_port = htons(static_cast<uint16_t>(port & 0xFFFF));
+  addr.sin_addr.s_addr = mode == 1 ? inet_addr("127.255.255.255") : htonl(INADDR_BROADCAST);
+  return addr;
+}
+
+int ciac::Open(ccallback* owner, int mode, const char* name) {
+  if (thread_.joinable()) Close();  // meant to be opened once; never leak a thread
+  mode_ = mode;
+  {
+    std::lock_guard<std::mutex> lock(textLock_);
+    CopyText(name_, sizeof name_, name);
+  }
+  owner_ = owner;
+
+  WSADATA data;
+  int rc = WSAStartup(MAKEWORD(2, 2), &data);
+  if (rc != 0) {
+    debug_->Print("Unable to initialise WINSOCK.DLL");
+    return rc;
+  }
+  winsockStarted_ = true;
+  debug_->Print("Hooking into WINSOCK.DLL Version %d.%02d", data.wVersion & 0xFF,
+                (data.wVersion >> 8) & 0xFF);
+  debug_->Print("Mode %d, Workstation %d, Channel %d, Local Port %d, Global Port %d", mode_,
+                workstation_, channel_, localPort_, globalPort_);
+
+  socket_ = socket(AF_INET, SOCK_DGRAM, 0);
+  if (socket_ == INVALID_SOCKET) {
+    debug_->Print("Could not create socket - Error %d", WSAGetLastError());
+    return 0;
+  }
+  sendAddr_ = AddressForMode(mode_);
+  memset(&recvAddr_, 0, sizeof recvAddr_);
+  recvAddr_.sin_family = AF_INET;
+  recvAddr_.sin_port = sendAddr_.sin_port;
+  recvAddr_.sin_addr.s_addr = htonl(INADDR_ANY);
+
+  int on = 1;
+  if (setsockopt(socket_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
+    debug_->Print("Could not set sock opt SO_BROADCAST\n");
+  if (setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
+    debug_->Print("Could not set sock opt SO_REUSEADDR\n");
+
+  if (bind(socket_, reinterpret_cast<sockaddr*>(&recvAddr_), sizeof recvAddr_) != 0) {
+    TraceMessage("RX address not bound! - Error %d", WSAGetLastError());
+    closesocket(socket_);
+    socket_ = INVALID_SOCKET;
+    return 0;
+  }
+
+  // The receive thread waits on the socket and on a wake-up counter that
+  // Close signals, so it never sleeps through a Close.
+  unsigned long nonblocking = 1;
+  wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wakeFd_ < 0 || ioctlsocket(socket_, FIONBIO, &nonblocking) != 0) {
+    snprintf(message_, sizeof message_, "WSAEventSelect failed: error %d", WSAGetLastError());
+    debug_->Print("%s", message_);
+    if (wakeFd_ >= 0) close(wakeFd_);
+    wakeFd_ = -1;
+    closesocket(socket_);
+    socket_ = INVALID_SOCKET;
+    return 0;
+  }
+
+  running_ = true;
+  thread_ = std::thread(&ciac::ReceiveLoop, this);
+  return 1;
+}
+
+void ciac::ReceiveLoop() {
+  char buffer[CIAC_MAX_DATAGRAM + 1];
+  while (running_) {
+    pollfd fds[2];
+    fds[0].fd = socket_;
+    fds[0].events = POLLIN;
+    fds[0].revents = 0;
+    fds[1].fd = wakeFd_;
+    fds[1].events = POLLIN;
+    fds[1].revents = 0;
+    int ready = poll(fds, 2, -1);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      running_ = false;
+      continue;
+    }
+    if (fds[1].revents) break;  // Close wants us to end
+    if (!fds[0].revents) continue;
+
+    // Everything waiting is read before the next wait.
+    while (running_) {
+      // MSG_TRUNC makes recv report the datagram's full length, so a longer
+      // one is recognised, dropped whole, and receiving goes on.
+      ssize_t n = recv(socket_, buffer, CIAC_MAX_DATAGRAM, MSG_TRUNC);
+      if (n > CIAC_MAX_DATAGRAM) {
+        debug_->Print("Datagram of %ld bytes dropped (longer than %d)", static_cast<long>(n),
+                      CIAC_MAX_DATAGRAM);
+        continue;
+      }
+      if (n > 0) {
+        buffer[n] = '\0';
+        OnReceive(buffer, static_cast<int>(n));
+        continue;
+      }
+      if (n == 0) break;  // an empty datagram: nothing to hand on
+      int error = WSAGetLastError();
+      if (errno == EINTR) continue;
+      if (error == WSAEWOULDBLOCK) break;
+      snprintf(message_, sizeof message_, "Socket Error %d\n", error);
+      OutputDebugStringA(message_);
+      running_ = false;
+    }
+  }
+  running_ = false;
+}
+
+int ciac::Close() {
+  running_ = false;
+  if (thread_.joinable()) {
+    if (wakeFd_ >= 0) {
+      uint64_t one = 1;
+      ssize_t ignored = write(wakeFd_, &one, sizeof one);
+      (void)ignored;
+    }
+    if (thread_.get_id() == std::this_thread::get_id()) {
+      // Closed from the owner's callback on the receive thread itself: the
+      // loop sees the cleared flag as soon as the callback returns.
+      thread_.detach();
+      return 1;
+    }
+    thread_.join();
+  }
+  if (socket_ != INVALID_SOCKET) {
+    closesocket(socket_);
+    socket_ = INVALID_SOCKET;
+  }
+  if (wakeFd_ >= 0) {
+    close(wakeFd_);
+    wakeFd_ = -1;
+  }
+  if (winsockStarted_) {
+    WSACleanup();
+    winsockStarted_ = false;
+  }
+  return 1;
+}
+
+void ciac::OnReceive(const char* data, int length) {
+  Fields fields;
+  SplitMessage(data, length, &fields);
+  {
+    std::lock_guard<std::mutex> lock(textLock_);
+    CopyText(senderName_, sizeof senderName_, fields.name);
+    CopyText(tag_, sizeof tag_, fields.tag);
+  }
+  senderWorkstation_ = fields.f9;
+  senderMode_ = fields.f10;
+  if (owner_)
+    owner_->OnCallback(fields.f[0], fields.f[1], fields.f[2], fields.f[3], fields.f[4],
+                       fields.text);
+}
+
+void ciac::ParseMessage(const char* message, int length, int* f1, int* f2, int* f3, int* f4,
+                        int* f5, char* text, char* name, char* tag, int* f9, int* f10) {
+  Fields fields;
+  SplitMessage(message, length, &fields);
+  int* ints[] = {f1, f2, f3, f4, f5};
+  for (int i = 0; i < 5; ++i)
+    if (ints[i]) *ints[i] = fields.f[i];
+  CopyText(text, CIAC_TEXT_SIZE, fields.text);
+  CopyText(name, CIAC_TEXT_SIZE, fields.name);
+  CopyText(tag, CIAC_TEXT_SIZE, fields.tag);
+  if (f9) *f9 = fields.f9;
+  if (f10) *f10 = fields.f10;
+}
+
+int ciac::SendBytes(const char* data, size_t length) {
+  if (length > CIAC_MAX_DATAGRAM) {
+    // Peers drop anything longer; the caller learns it here instead.
+    debug_->Print("Tx() message of %lu bytes too long (at most %d)",
+                  static_cast<unsigned long>(length), CIAC_MAX_DATAGRAM);
+    return -1;
+  }
+  ssize_t sent = -1;
+  if (socket_ != INVALID_SOCKET)
+    sent = sendto(socket_, data, length, 0, reinterpret_cast<const sockaddr*>(&sendAddr_),
+                  sizeof sendAddr_);
+  if (sent < 0) {
+    debug_->Print("Tx() Send failed - Error %d",
+                  socket_ == INVALID_SOCKET ? WSAENOTSOCK : WSAGetLastError());
+    return -1;
+  }
+  return static_cast<int>(sent);
+}
+
+int ciac::SendFields(int field1, int eventCode, uint32_t first, uint32_t second, uint32_t third,
+                     const char* text) {
+  char body[kFormatSize];
+  CopyText(body, sizeof body, text);
+  for (char* p = body; *p; ++p)
+    if (*p == ' ') *p = kBlankSubstitute;
+  char message[kFormatSize];
+  int n;
+  {
+    std::lock_guard<std::mutex> lock(textLock_);
+    n = snprintf(message, sizeof message, "%d %d %u %u %u '%s' '%s' '%s' %d %d", field1,
+                 eventCode, first, second, third, body, name_, tag_, workstation_, mode_);
+  }
+  if (n < 0) return -1;
+  return SendBytes(message, static_cast<size_t>(n));
+}
+
+int ciac::Tx(int eventCode, uint32_t first, uint32_t second, uint32_t third, const char* text) {
+  int rc = SendFields(workstation_, eventCode, first, second, third, text);
+  if (rc < 0) debug_->Print("Tx() Send failed - Error %d", WSAGetLastError());
+  return rc;
+}
+
+int ciac::TxList(int eventCode, const char* t1, const char* t2, const char* t3, const char* t4,
+                 const char* t5, const char* t6) {
+  if (!t1 || !t2) return -1;
+  char text[kFormatSize];
+  int n = snprintf(text, sizeof text, "%s,%s,%s,%s,%s,%s", t1, t2, t3 ? t3 : "0", t4 ? t4 : "0",
+                   t5 ? t5 : "0", t6 ? t6 : "0");
+  if (n < 0 || static_cast<size_t>(n) >= sizeof text) return -1;
+  return Tx(eventCode, 0, 0, 0, text);
+}
+
+int ciac::SendRawText(const char* text) {
+  const char* t = text ? text : "";
+  return SendBytes(t, strlen(t) + 1);
+}
+
+const char* ciac::FormatFields(int field1, int eventCode, uint32_t first, uint32_t second,
+                               uint32_t third, const char* text) {
+  static thread_local char s_message[kFormatSize];
+  std::lock_guard<std::mutex> lock(textLock_);
+  snprintf(s_message, sizeof s_message, "%d %d %u %u %u '%s' '%s' '%s' %d %d", field1, eventCode,
+           first, second, third, text ? text : "", name_, tag_, workstation_, mode_);
+  return s_message;
+}
+
+void ciac::SetTag(const char* text) {
+  std::lock_guard<std::mutex> lock(textLock_);
+  CopyText(tag_, sizeof tag_, text);
+}
+
+const char* ciac::GetTag() const {
+  static thread_local char s_tag[CIAC_TEXT_SIZE];
+  std::lock_guard<std::mutex> lock(textLock_);
+  CopyText(s_tag, sizeof s_tag, tag_);
+  return s_tag;
+}
+
+const char* ciac::GetSenderName() const {
+  static thread_local char s_name[CIAC_TEXT_SIZE];
+  std::lock_guard<std::mutex> lock(textLock_);
+  CopyText(s_name, sizeof s_name, senderName_);
+  return s_name;
+}
+
+int ciac::TakeSenderMode() { return senderMode_.exchange(0); }
+
+int ciac::ParseList(const char* text, ciaclist* record) {
+  if (!text || !record) return 0;
+  memset(record, 0, sizeof *record);
+  std::unique_ptr<ctokenizer> tok(new ctokenizer());
+  tok->Reset();
+  tok->Split(text, ',');
+  tok->GetToken(0, record->first, sizeof record->first);
+  tok->GetToken(1, record->second, sizeof record->second);
+  for (int i = 0; i < 4; ++i) {
+    char field[ctokenizer::TOKEN_SIZE];
+    tok->GetToken(i + 2, field, sizeof field);
+    char* eq = strchr(field, '=');
+    if (eq) {
+      *eq = '\0';
+      CopyText(record->key[i], sizeof record->key[i], field);
+      CopyText(record->text[i], sizeof record->text[i], eq + 1);
+    } else {
+      record->key[i][0] = '\0';
+      CopyText(record->text[i], sizeof record->text[i], field);
+    }
+    record->value[i] = record->text[i][0] ? atoi(record->text[i]) : 0;
+    record->real[i] = record->text[i][0] ? static_cast<float>(atof(record->text[i])) : 0.0f;
+  }
+  return 1;
+}
+
+void ciac::QuoteSpaces(char* text) {
+  if (!text) return;
+  bool inside = false;
+  for (char* p = text; *p; ++p) {
+    if (*p == '\'') inside = !inside;
+    else if (*p == ' ' && !inside) *p = kBlankSubstitute;
+  }
+}
