@@ -1,0 +1,58 @@
+// The CSI client's part of the conversation with drivers, for tests and for
+// a person at a terminal: answers announces, accepts registrations, answers
+// every wrapped message, prints one decoded line for every message it
+// receives and sends commands given as lines of text.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <csignal>
+
+#include "platform/window.h"
+
+// Set by the signal handler: a stand-in that hangs on purpose ends then.
+extern volatile sig_atomic_t g_standinStop;
+
+class cstandin {
+ public:
+  // out: where the lines go (flushed after each one).
+  cstandin(int workstation, FILE* out);
+  ~cstandin();
+
+  // Creates the stand-in's window (and with it its place on the bus).
+  bool Create();
+  HWND GetWindow() const { return window_; }
+  HWND GetDriverWindow() const;
+  int GetRegisteredDevice() const { return device_; }
+
+  // On receiving the wrapped message `message`, print its line and then
+  // stop answering forever (to test a peer that disappears mid-send).
+  void SetHangOn(int message) { hangOn_ = message; }
+
+  // Runs one command line (see Usage()). Returns false for "quit".
+  bool Execute(const std::string& line);
+  // Prints a line and flushes.
+  void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  static const char* Usage();
+
+ private:
+  static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleCopyData(HWND sender, const COPYDATASTRUCT* cds);
+  void RememberDriver(HWND hwnd);
+  HWND FindDriverByLowWord(WPARAM low) const;
+  bool NeedTarget(HWND* target);
+
+  int workstation_;
+  FILE* out_;
+  HWND window_;
+  HWND registered_;    // window of the driver that registered last
+  int device_;         // its device number
+  HWND announced_;     // window that announced last
+  std::vector<HWND> drivers_;
+  int hangOn_;
+  int pendingForm_;    // form of the wrapped message being handed back to us
+  DWORD pendingSize_;
+};
