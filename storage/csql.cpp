@@ -9,7 +9,6 @@
 #include "platform/port.h"
 #include "support/events.h"
 #include "support/trace.h"
-#include "support/utility.h"
 
 namespace {
 // Size of the text of one reported column ("name = value").
@@ -25,8 +24,11 @@ csql::~csql() { Close(); }
 int csql::Open(const char* path) {
   char copy[513];
   snprintf(copy, sizeof copy, "%s", path ? path : "");
-  // The path is kept in its Windows form; only the file system sees it mapped.
-  std::string native = port::MapPath(ToBackslashes(copy));
+  // Mapped as given, like every other file the program opens: drive paths
+  // ("c:/x", "c:\\x") land on their drive either way, and a path beginning
+  // with "/" stays the POSIX path it names instead of becoming the root of
+  // drive c: as it would once its slashes were turned into backslashes.
+  std::string native = port::MapPath(copy);
   sqlite3* handle = nullptr;
   int rc = sqlite3_open(native.c_str(), &handle);
   if (rc != SQLITE_OK) {

@@ -1,0 +1,9 @@
+# UDP broadcast link. Datagrams go only to the loopback broadcast address on
+# ports chosen free by each test; the installation it reads is made in the
+# test process's own temporary prefix (tests/storage/storage_env).
+add_executable(ciac_tests
+  ${CMAKE_SOURCE_DIR}/tests/storage/storage_env.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ciac/ciac_test.cpp)
+target_link_libraries(ciac_tests PRIVATE zv_settings SQLite::SQLite3 GTest::gtest_main
+                      Threads::Threads)
+gtest_discover_tests(ciac_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)

@@ -1,0 +1,373 @@
+// Named parameters in real SQLite files made by the tests (the program never
+// creates a table).
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <ctime>
+#include <string>
+
+#include "storage/cdatabase.h"
+#include "storage/csql.h"
+#include "support/events.h"
+#include "tests/storage/storage_env.h"
+
+namespace {
+
+const char* kTable =
+    "create table P(idx integer, tad integer, sec text, prm text, val text);"
+    "create table x(a integer); insert into x values(42);";
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    name_ = std::string("db/") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+            ".sql";
+    file_ = DriveC(name_);
+    RunSql(file_, kTable);
+    ASSERT_EQ(1, db_.OpenDatabase(nullptr, DB_KIND_SQLITE, ("c:/" + name_).c_str()));
+  }
+  std::string Rows(const std::string& what) {
+    return QueryOne(file_, "select " + what + " from P order by rowid;");
+  }
+
+  std::string name_, file_;
+  cdatabase db_;
+};
+
+TEST_F(DatabaseTest, InsertSetsIdxToRowidAndTadToNow) {
+  RunSql(file_, "insert into P(idx,sec,prm,val) values(500,'other','k','v');");
+  long long before = time(nullptr);
+  EXPECT_EQ(SQLITE_OK, db_.SetParam("P", "System", "Port", "5"));
+  long long after = time(nullptr);
+  EXPECT_EQ("1|2", Rows("rowid"));
+  EXPECT_EQ("500|2", Rows("idx"));
+  long long tad = atoll(QueryOne(file_, "select tad from P where rowid=2;").c_str());
+  EXPECT_GE(tad, before);
+  EXPECT_LE(tad, after);
+
+  char text[ZV_DB_TEXT_SIZE] = "old";
+  int value = -1;
+  EXPECT_EQ(1, db_.GetParam("P", "System", "Port", text, &value));
+  EXPECT_STREQ("5", text);
+  EXPECT_EQ(5, value);
+}
+
+TEST_F(DatabaseTest, UpdateKeepsIdxAndSetsTad) {
+  RunSql(file_, "insert into P(idx,tad,sec,prm,val) values(7,1,'S','K','a');");
+  EXPECT_EQ(SQLITE_OK, db_.SetParam("P", "S", "K", "b"));
+  EXPECT_EQ("7", Rows("idx"));
+  EXPECT_EQ("b", Rows("val"));
+  EXPECT_GT(atoll(Rows("tad").c_str()), 1000000000LL);
+  EXPECT_EQ(1, CountRows(file_, "P"));
+}
+
+TEST_F(DatabaseTest, DuplicatesNullAndTextValues) {
+  RunSql(file_,
+         "insert into P(idx,sec,prm,val) values(1,'S','dup','first');"
+         "insert into P(idx,sec,prm,val) values(2,'S','dup','second');"
+         "insert into P(idx,sec,prm,val) values(3,'S','nul',NULL);"
+         "insert into P(idx,sec,prm,val) values(4,'S','word','12abc');");
+  char text[ZV_DB_TEXT_SIZE];
+  int value = -1;
+  EXPECT_EQ(1, db_.GetParam("P", "S", "dup", text, &value));
+  EXPECT_STREQ("second", text);  // the last row SQLite returns
+  EXPECT_EQ(1, db_.GetParam("P", "S", "nul", text, &value));
+  EXPECT_STREQ("NULL", text);
+  EXPECT_EQ(0, value);
+  EXPECT_EQ(1, db_.GetParam("P", "S", "word", text, &value));
+  EXPECT_EQ(12, value);
+
+  EXPECT_EQ(SQLITE_OK, db_.SetParam("P", "S", "dup", "both"));
+  EXPECT_EQ("both|both", QueryOne(file_, "select val from P where prm='dup';"));
+
+  // A missing value: empty text and 0, found nothing.
+  strcpy(text, "keep?");
+  value = 9;
+  EXPECT_EQ(0, db_.GetParam("P", "S", "none", text, &value));
+  EXPECT_STREQ("", text);
+  EXPECT_EQ(0, value);
+}
+
+// Outside texts never change what a statement does: they are stored and read
+// back exactly, and the other tables stay untouched.
+TEST_F(DatabaseTest, QuotedTextsAreStoredAndReadBackUnchanged) {
+  const char* texts[] = {"O'Neil", "'; drop table x; --", "''", "a''b", "'", "x' OR '1'='1",
+                         "semi;colon", "back\\slash", "\x01\x7f\xff"};
+  int n = 0;
+  for (const char* t : texts) {
+    std::string prm = std::string("p'") + std::to_string(n++);
+    EXPECT_EQ(SQLITE_OK, db_.SetParam("P", t, prm.c_str(), t)) << t;
+    char text[ZV_DB_TEXT_SIZE] = "";
+    EXPECT_EQ(1, db_.GetParam("P", t, prm.c_str(), text, nullptr)) << t;
+    EXPECT_STREQ(t, text);
+    // Written a second time: the update path quotes the same way.
+    EXPECT_EQ(SQLITE_OK, db_.SetParam("P", t, prm.c_str(), t)) << t;
+  }
+  EXPECT_EQ(static_cast<int>(sizeof texts / sizeof texts[0]), CountRows(file_, "P"));
+  EXPECT_TRUE(TableExists(file_, "x"));
+  EXPECT_EQ("42", QueryOne(file_, "select a from x;"));
+  EXPECT_EQ("'; drop table x; --", QueryOne(file_, "select val from P where prm='p''1';"));
+}
+
+TEST_F(DatabaseTest, RefusedTableNamesReportAnErrorAndTouchNothing) {
+  const char* names[] = {"P; drop table x",    "P x", "", "P'", "x--", "P\n", "\xc3\x84rger",
+                         "P where 1=1; delete"};
+  for (const char* name : names) {
+    char text[ZV_DB_TEXT_SIZE] = "before";
+    int value = 7;
+    EXPECT_EQ(0, db_.GetParam(name, "S", "K", text, &value)) << name;
+    EXPECT_STREQ("", text);
+    EXPECT_EQ(0, value);
+    EXPECT_EQ(SQLITE_ERROR, db_.SetParam(name, "S", "K", "v")) << name;
+    EXPECT_EQ(SQLITE_ERROR, db_.SetParamAt(name, "S", "K", "v", 3)) << name;
+    EXPECT_EQ(SQLITE_ERROR, db_.DeleteParamAt(name, 3)) << name;
+    EXPECT_EQ(0, db_.GetParamAt(name, text, text, text, 3)) << name;
+  }
+  EXPECT_EQ(SQLITE_ERROR, db_.SetParam(nullptr, "S", "K", "v"));
+  EXPECT_TRUE(cdatabase::IsValidTableName("DEV_007"));
+  EXPECT_TRUE(TableExists(file_, "x"));
+  EXPECT_EQ(0, CountRows(file_, "P"));
+}
+
+TEST_F(DatabaseTest, MissingTableReadsNotFoundAndWritesReturnTheError) {
+  char text[ZV_DB_TEXT_SIZE] = "before";
+  int value = 3;
+  EXPECT_EQ(0, db_.GetParam("Missing", "S", "K", text, &value));
+  EXPECT_STREQ("", text);
+  EXPECT_EQ(0, value);
+  EXPECT_EQ(SQLITE_ERROR, db_.SetParam("Missing", "S", "K", "v"));
+  EXPECT_EQ(SQLITE_ERROR, db_.SetParamAt("Missing", "S", "K", "v", 1));
+  EXPECT_FALSE(TableExists(file_, "Missing"));
+}
+
+// A write that SQLite refuses is never reported as success, also when the
+// statements after it succeed.
+TEST_F(DatabaseTest, RefusedWritesReturnTheirError) {
+  RunSql(file_,
+         "create table C(idx integer, tad integer, sec text, prm text, val text check(val<>'bad'));"
+         "insert into C(idx,sec,prm,val) values(1,'S','old','good');");
+  EXPECT_EQ(SQLITE_CONSTRAINT, db_.SetParam("C", "S", "new", "bad"));
+  EXPECT_EQ(SQLITE_CONSTRAINT, db_.SetParam("C", "S", "old", "bad"));
+  EXPECT_EQ(SQLITE_CONSTRAINT, db_.SetParamAt("C", "S", "old", "bad", 1));
+  EXPECT_EQ("good", QueryOne(file_, "select val from C;"));
+}
+
+TEST_F(DatabaseTest, TooLongStatementsAreRefusedNotCut) {
+  std::string longValue(600, 'v');
+  EXPECT_EQ(SQLITE_TOOBIG, db_.SetParam("P", "S", "K", longValue.c_str()));
+  // Quotes double: 300 quotes fit as a text but not in the statement.
+  std::string quotes(300, '\'');
+  EXPECT_EQ(SQLITE_TOOBIG, db_.SetParam("P", "S", "K", quotes.c_str()));
+  EXPECT_EQ(0, CountRows(file_, "P"));
+  // The read statement is short: a long section is refused, reads not found.
+  std::string section(100, 's');
+  char text[ZV_DB_TEXT_SIZE] = "x";
+  EXPECT_EQ(0, db_.GetParam("P", section.c_str(), "K", text, nullptr));
+  EXPECT_STREQ("", text);
+  // A value just within the limits goes through whole.
+  std::string fits(400, 'f');
+  EXPECT_EQ(SQLITE_OK, db_.SetParam("P", "S", "K", fits.c_str()));
+  EXPECT_EQ(fits, QueryOne(file_, "select val from P;"));
+}
+
+TEST_F(DatabaseTest, ValuesLongerThanTheResultTextAreNotRead) {
+  RunSql(file_, "insert into P(idx,sec,prm,val) values(1,'S','big','" + std::string(3000, 'b') +
+                    "');");
+  char text[ZV_DB_TEXT_SIZE] = "x";
+  int value = 5;
+  EXPECT_EQ(0, db_.GetParam("P", "S", "big", text, &value));
+  EXPECT_STREQ("", text);
+  // A long value that fits the result text is cut to the destination.
+  RunSql(file_, "insert into P(idx,sec,prm,val) values(2,'S','mid','" + std::string(1000, 'm') +
+                    "');");
+  EXPECT_EQ(1, db_.GetParam("P", "S", "mid", text, nullptr));
+  EXPECT_EQ(std::string(ZV_DB_TEXT_SIZE - 1, 'm'), text);
+}
+
+TEST_F(DatabaseTest, GetOrSetStoresTheDefaultAndReturnsTheStoreResult) {
+  int value = 0;
+  EXPECT_EQ(SQLITE_OK, db_.GetOrSetParamInt("P", "IAC", "LocalPort", &value, 40100));
+  EXPECT_EQ(40100, value);
+  EXPECT_EQ("40100", Rows("val"));
+  value = 0;
+  EXPECT_EQ(1, db_.GetOrSetParamInt("P", "IAC", "LocalPort", &value, 1));
+  EXPECT_EQ(40100, value);
+
+  char text[ZV_DB_TEXT_SIZE] = "";
+  EXPECT_EQ(SQLITE_OK, db_.GetOrSetParam("P", "S", "name", text, "it's"));
+  EXPECT_STREQ("it's", text);
+  EXPECT_EQ(1, db_.GetOrSetParam("P", "S", "name", text, "other"));
+  EXPECT_STREQ("it's", text);
+}
+
+TEST_F(DatabaseTest, RowsByIdx) {
+  EXPECT_EQ(SQLITE_OK, db_.SetParamAt("P", "S", "K", "v1", 10));
+  EXPECT_EQ(SQLITE_OK, db_.SetParamAt("P", "S2", "K2", "it's", 10));
+  EXPECT_EQ(1, CountRows(file_, "P"));
+  char sec[ZV_DB_TEXT_SIZE], prm[ZV_DB_TEXT_SIZE], val[ZV_DB_TEXT_SIZE];
+  EXPECT_EQ(1, db_.GetParamAt("P", sec, prm, val, 10));
+  EXPECT_STREQ("S2", sec);
+  EXPECT_STREQ("K2", prm);
+  EXPECT_STREQ("it's", val);
+  EXPECT_EQ(SQLITE_OK, db_.DeleteParamAt("P", 10));
+  EXPECT_EQ(0, db_.GetParamAt("P", sec, prm, val, 10));
+  EXPECT_STREQ("", sec);
+  EXPECT_STREQ("", val);
+  EXPECT_EQ(0, CountRows(file_, "P"));
+}
+
+TEST_F(DatabaseTest, ExecStatementAndSecondOpen) {
+  EXPECT_EQ(-1, db_.ExecStatement(""));
+  EXPECT_EQ(-1, db_.ExecStatement(nullptr));
+  EXPECT_EQ(SQLITE_OK, db_.ExecStatement("select a from x;"));
+  EXPECT_STREQ("a = 42", db_.GetResultText());
+  EXPECT_NE(SQLITE_OK, db_.ExecStatement("select nothing from nowhere;"));
+  // Opening again while open only reports it.
+  EXPECT_EQ(1, db_.OpenDatabase(nullptr, DB_KIND_SQLITE, "c:/db/elsewhere.sql"));
+  EXPECT_FALSE(FileExists(DriveC("db/elsewhere.sql")));
+}
+
+TEST(DatabaseOpen, MissingFolderFailsAndLeavesDestinations) {
+  cdatabase db;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(0, db.OpenDatabase(nullptr, DB_KIND_SQLITE, "c:/no/such/folder/install.sql"));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(std::string::npos, err.find("SQL : Can't open database: ")) << err;
+  EXPECT_NE(std::string::npos, err.find("Could not open database")) << err;
+  char text[ZV_DB_TEXT_SIZE] = "NOT_SET";
+  int value = 4;
+  EXPECT_EQ(0, db.GetParam("CVM", "System", "BasePath", text, &value));
+  EXPECT_STREQ("NOT_SET", text);
+  EXPECT_EQ(4, value);
+  EXPECT_EQ(0, db.SetParam("CVM", "System", "BasePath", "x"));
+  EXPECT_EQ(SQLITE_MISUSE, db.ExecStatement("select 1;"));
+}
+
+TEST(DatabaseOpen, EmptyNewFileHasNoTables) {
+  MakeFolders(DriveC("Program Files/tavrine"));
+  cdatabase db;
+  ASSERT_EQ(1, db.OpenDatabase(nullptr, DB_KIND_SQLITE, "c:/Program Files/tavrine/install.sql"));
+  char text[ZV_DB_TEXT_SIZE] = "NOT_SET";
+  EXPECT_EQ(0, db.GetParam("CVM", "System", "BasePath", text, nullptr));
+  EXPECT_STREQ("", text);
+  EXPECT_TRUE(FileExists(DriveC("Program Files/tavrine/install.sql")));
+}
+
+TEST(DatabaseOpen, FileThatIsNotADatabaseGivesClearResults) {
+  WriteFile(DriveC("db/garbage.sql"), std::string("this is not a database\0\x01\x02", 27) +
+                                           std::string(5000, 'z'));
+  cdatabase db;
+  // SQLite reads the header only with the first statement.
+  db.OpenDatabase(nullptr, DB_KIND_SQLITE, "c:/db/garbage.sql");
+  char text[ZV_DB_TEXT_SIZE] = "x";
+  int value = 1;
+  EXPECT_EQ(0, db.GetParam("P", "S", "K", text, &value));
+  EXPECT_STREQ("", text);
+  EXPECT_EQ(SQLITE_NOTADB, db.SetParam("P", "S", "K", "v"));
+  EXPECT_EQ(-1, db.FindField(1, 0, "v"));
+  char field[ZV_DB_TEXT_SIZE];
+  EXPECT_EQ(0, db.ReadField(1, 0, 1, field));
+  EXPECT_STREQ("!!!", field);
+}
+
+TEST(DatabaseOpen, UnopenedObjectDoesNothing) {
+  cdatabase db;
+  char text[ZV_DB_TEXT_SIZE] = "keep";
+  int value = 3;
+  EXPECT_EQ(0, db.GetParam("P", "S", "K", text, &value));
+  EXPECT_STREQ("keep", text);
+  EXPECT_EQ(3, value);
+  EXPECT_EQ(0, db.SetParam("P", "S", "K", "v"));
+  EXPECT_EQ(0, db.GetOrSetParamInt("P", "S", "K", &value, 9));
+  EXPECT_EQ(3, value);
+  EXPECT_EQ(0, db.WriteField(1, 0, 1, "v"));
+  EXPECT_EQ(-1, db.FindField(1, 0, "v"));
+  EXPECT_EQ(1, db.SetStorageKind(4));
+  EXPECT_EQ(0, db.SetStorageKind(2));
+  EXPECT_EQ(0, db.OpenDatabase(nullptr, 7, "x"));
+}
+
+TEST(DatabaseOpen, NamedDatabaseUnderTheRootOfTheDrive) {
+  RunSql(DriveC("tavrine/databases/named.sql"), "create table T(a text); insert into T values('n');");
+  cdatabase db;
+  EXPECT_EQ(SQLITE_OK, db.OpenNamedDatabase("named.sql"));
+  EXPECT_EQ(SQLITE_OK, db.ExecStatement("select a from T;"));
+  EXPECT_STREQ("a = n", db.GetResultText());
+  EXPECT_EQ(1, db.CloseNamedDatabase());
+  EXPECT_EQ(1, db.CloseNamedDatabase());
+  EXPECT_NE(SQLITE_OK, db.OpenNamedDatabase("../missing/dir/x.sql"));
+}
+
+TEST(DatabaseConfigFile, NamedParametersGoToTheSectionedFile) {
+  std::string file = TestRoot() + "/cfgmode.cfg";
+  cdatabase db;
+  EXPECT_EQ(0, db.OpenDatabase(nullptr, DB_KIND_CONFIGFILE, file.c_str()));
+  char text[ZV_DB_TEXT_SIZE] = "x";
+  int value = -4;
+  // The file does not exist yet: a write does not create it, a read does
+  // (and adds the empty default).
+  EXPECT_EQ(0, db.SetParam(file.c_str(), "System", "Port", "6"));
+  EXPECT_FALSE(FileExists(file));
+  EXPECT_EQ(1, db.GetParam(file.c_str(), "System", "Port", text, &value));
+  EXPECT_STREQ("", text);
+  EXPECT_EQ(0, db.SetParam(file.c_str(), "System", "Port", "6"));
+  EXPECT_EQ(1, db.GetParam(file.c_str(), "System", "Port", text, &value));
+  EXPECT_STREQ("6", text);
+  EXPECT_EQ(-4, value);  // not filled in this mode
+  EXPECT_NE(std::string::npos, ReadFile(file).find("[System]\r\nPort=6\r\n"));
+}
+
+// The wrapper: rows become EV_SQL_ROW texts, NULL reads "NULL", errors raise
+// EV_SQL_ERROR with SQLite's message.
+struct Recorder : public ccallback {
+  std::vector<std::pair<int, std::string>> events;
+  int32_t OnCallback(int32_t, int32_t code, int32_t, int32_t, int32_t, void* data) override {
+    events.emplace_back(code, data ? static_cast<char*>(data) : "");
+    return 0;
+  }
+};
+
+TEST(Csql, RowsAndErrorsGoToTheOwner) {
+  Recorder rec;
+  csql sql(&rec);
+  EXPECT_EQ(1, sql.Close());
+  MakeFolders(DriveC("db"));
+  ASSERT_EQ(SQLITE_OK, sql.Open("c:\\db\\wrapper.sql"));
+  EXPECT_EQ(SQLITE_OK, sql.Exec("create table T(a,b); insert into T values(1,NULL);"
+                                "insert into T values('x y',2); select a,b from T;"));
+  ASSERT_EQ(4u, rec.events.size());
+  EXPECT_EQ(std::make_pair(int(EV_SQL_ROW), std::string("a = 1")), rec.events[0]);
+  EXPECT_EQ("b = NULL", rec.events[1].second);
+  EXPECT_EQ("a = x y", rec.events[2].second);
+  rec.events.clear();
+  EXPECT_EQ(SQLITE_ERROR, sql.Exec("select * from nope;"));
+  ASSERT_EQ(1u, rec.events.size());
+  EXPECT_EQ(EV_SQL_ERROR, rec.events[0].first);
+  EXPECT_NE(std::string::npos, rec.events[0].second.find("no such table"));
+  EXPECT_EQ(0, sql.Close());
+  EXPECT_EQ(SQLITE_MISUSE, sql.Exec("select 1;"));
+}
+
+TEST(Csql, QuoteText) {
+  struct Case {
+    const char* in;
+    int direction;
+    const char* out;
+    int count;
+  } cases[] = {
+      {"", 0, "", 0},           {"plain", 0, "plain", 0},   {"O'Neil", 0, "O''Neil", 1},
+      {"'x'", 0, "''x''", 2},   {"O''Neil", 1, "O'Neil", 1}, {"'''", 1, "''", 1},
+      {"a'b", 1, "a'b", 0},     {"''''", 1, "''", 2},
+  };
+  for (const Case& c : cases) {
+    char buf[32];
+    strcpy(buf, c.in);
+    EXPECT_EQ(c.count, csql::QuoteText(buf, c.direction, sizeof buf)) << c.in;
+    EXPECT_STREQ(c.out, buf) << c.in;
+  }
+  char small[6] = "a'b'c";
+  EXPECT_EQ(-1, csql::QuoteText(small, 0, sizeof small));
+  EXPECT_STREQ("a'b'c", small);
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// The sectioned configuration file: lookups, the rewrite's line rules, and
+// that a rewrite interrupted at any moment leaves the file whole.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "storage/cparamvalue.h"
+#include "tests/storage/storage_env.h"
+
+namespace {
+
+class ParamValueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = TestRoot() + "/cfg/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    MakeFolders(dir_);
+    file_ = dir_ + "/cvconfig.cfg";
+  }
+  std::string Get(const char* section, const char* key, const char* def, int* rc = nullptr) {
+    char dest[64] = "untouched";
+    int r = pv_.GetValue(file_.c_str(), section, key, dest, def);
+    if (rc) *rc = r;
+    return dest;
+  }
+
+  std::string dir_, file_;
+  cparamvalue pv_;
+};
+
+TEST_F(ParamValueTest, MissingFileIsCreatedAndTheDefaultAdded) {
+  int rc = 0;
+  EXPECT_EQ("5", Get("System", "Port", "5", &rc));
+  EXPECT_EQ(1, rc);
+  EXPECT_EQ("; " + file_ + "\r\n\r\n[System]\r\nPort=5\r\n", ReadFile(file_));
+  EXPECT_EQ("5", Get("System", "Port", "7"));
+  EXPECT_FALSE(FileExists(dir_ + "/tempfile.tmp"));
+}
+
+// Each case: file content, section, key, value written, content afterwards.
+TEST_F(ParamValueTest, RewriteCases) {
+  struct Case {
+    const char* name;
+    const char* before;
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* after;
+  } cases[] = {
+      {"replace in place", "; c\r\n[System]\r\nA=1\r\nPort=5\r\nB=2\r\n", "System", "Port", "6",
+       "; c\r\n[System]\r\nA=1\r\nPort=6\r\nB=2\r\n"},
+      {"before next section", "[System]\nA=1\n[Other]\nPort=1\n", "System", "Port", "6",
+       "[System]\r\nA=1\r\nPort=6\r\n[Other]\r\nPort=1\r\n"},
+      {"end of last section", "[Other]\nX=1\n[System]\nA=1\n", "System", "Port", "6",
+       "[Other]\r\nX=1\r\n[System]\r\nA=1\r\nPort=6\r\n"},
+      {"new section", "[Other]\r\nX=1\r\n", "System", "Port", "6",
+       "[Other]\r\nX=1\r\n\r\n[System]\r\nPort=6\r\n"},
+      {"only the first match", "[System]\nPort=1\nPort=2\n[System]\nPort=3\n", "System", "Port",
+       "9", "[System]\r\nPort=9\r\nPort=2\r\n[System]\r\nPort=3\r\n"},
+      {"blank before = is another key", "[System]\nPort =5\n", "System", "Port", "6",
+       "[System]\r\nPort =5\r\nPort=6\r\n"},
+      {"comment is no entry", "[System]\n;Port=5\n", "System", "Port", "6",
+       "[System]\r\n;Port=5\r\nPort=6\r\n"},
+      {"comment holding the tag starts the section", "; see [System]\nPort=5\n", "System",
+       "Port", "6", "; see [System]\r\nPort=6\r\n"},
+      {"carriage returns inside lines dropped", "[System]\r\nA=x\ry\r\n", "System", "B", "1",
+       "[System]\r\nA=xy\r\nB=1\r\n"},
+      {"last line without line feed", "[System]\nPort=5", "System", "Port", "6",
+       "[System]\r\nPort=6\r\n"},
+      {"key in another section untouched", "[Other]\nPort=1\n", "System", "Port", "2",
+       "[Other]\r\nPort=1\r\n\r\n[System]\r\nPort=2\r\n"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(file_, c.before);
+    EXPECT_EQ(1, pv_.SetValue(file_.c_str(), c.section, c.key, c.value)) << c.name;
+    EXPECT_EQ(c.after, ReadFile(file_)) << c.name;
+    EXPECT_FALSE(FileExists(dir_ + "/tempfile.tmp")) << c.name;
+  }
+}
+
+TEST_F(ParamValueTest, LookupRules) {
+  WriteFile(file_, "[System]\n;Port=1\nPort =2\nName=a=b\nLast=end");
+  EXPECT_EQ("a=b", Get("System", "Name", "d"));
+  // A last line without a line feed is read like any other.
+  EXPECT_EQ("end", Get("System", "Last", "d"));
+  // Neither the comment nor "Port " is the key Port: the default is added.
+  EXPECT_EQ("d", Get("System", "Port", "d"));
+  EXPECT_EQ("[System]\r\n;Port=1\r\nPort =2\r\nName=a=b\r\nLast=end\r\nPort=d\r\n",
+            ReadFile(file_));
+}
+
+TEST_F(ParamValueTest, OtherFileNamesAreRewrittenInPlace) {
+  std::string other = dir_ + "/site.cfg";
+  WriteFile(other, "[S]\nK=1\n");
+  EXPECT_EQ(1, pv_.SetValue(other.c_str(), "S", "K", "2"));
+  EXPECT_EQ("[S]\r\nK=2\r\n", ReadFile(other));
+  EXPECT_FALSE(FileExists(file_));
+  EXPECT_FALSE(FileExists(dir_ + "/tempfile.tmp"));
+}
+
+TEST_F(ParamValueTest, FailuresLeaveEverythingAsItWas) {
+  // SetValue never creates a missing file.
+  EXPECT_EQ(0, pv_.SetValue(file_.c_str(), "S", "K", "1"));
+  EXPECT_FALSE(FileExists(file_));
+  // The temporary file cannot be made (a folder stands in its place).
+  WriteFile(file_, "[S]\nK=1\n");
+  MakeFolders(dir_ + "/tempfile.tmp");
+  EXPECT_EQ(0, pv_.SetValue(file_.c_str(), "S", "K", "2"));
+  EXPECT_EQ("[S]\nK=1\n", ReadFile(file_));
+  char dest[64] = "untouched";
+  EXPECT_EQ(0, pv_.GetValue(file_.c_str(), "S", "New", dest, "d"));
+  EXPECT_STREQ("untouched", dest);
+  // A file that can be neither opened nor created.
+  std::string nowhere = dir_ + "/missing/folder/x.cfg";
+  EXPECT_EQ(0, pv_.GetValue(nowhere.c_str(), "S", "K", dest, "d"));
+  EXPECT_STREQ("untouched", dest);
+  EXPECT_EQ(0, pv_.CreateConfigFile(nowhere.c_str()));
+}
+
+TEST_F(ParamValueTest, StaleTempFileIsReplaced) {
+  WriteFile(file_, "[S]\nK=1\n");
+  WriteFile(dir_ + "/tempfile.tmp", "garbage left by a crash\n[S]\nK=999\n");
+  EXPECT_EQ("1", Get("S", "K", "d"));
+  EXPECT_EQ(1, pv_.SetValue(file_.c_str(), "S", "K", "2"));
+  EXPECT_EQ("[S]\r\nK=2\r\n", ReadFile(file_));
+  EXPECT_FALSE(FileExists(dir_ + "/tempfile.tmp"));
+}
+
+TEST_F(ParamValueTest, BinaryBytesAndEndlessLinesAreKeptWhole) {
+  std::string endless(200000, 'e');
+  std::string binary("bin\x01\x02\xff\x7f", 8);
+  binary += std::string(1, '\0') + "after nul";
+  WriteFile(file_, "[S]\n" + binary + "\n" + endless + "\nK=1\n[T]\n" + endless + "=x\n");
+  EXPECT_EQ("1", Get("S", "K", "d"));
+  // An endless line with "=" far beyond the split limit is no entry.
+  EXPECT_EQ("d", Get("T", std::string(10, 'e').c_str(), "d"));
+  EXPECT_EQ(1, pv_.SetValue(file_.c_str(), "S", "K", "2"));
+  std::string content = ReadFile(file_);
+  EXPECT_NE(std::string::npos, content.find("[S]\r\n" + binary + "\r\n" + endless + "\r\nK=2\r\n"));
+  EXPECT_NE(std::string::npos, content.find("[T]\r\n" + endless + "=x\r\n"));
+  // Values are cut to the destination, never beyond it.
+  WriteFile(file_, "[S]\nK=" + std::string(500, 'v') + "\n");
+  char dest[8] = "";
+  EXPECT_EQ(1, pv_.GetValue(file_.c_str(), "S", "K", dest, "d", sizeof dest));
+  EXPECT_STREQ("vvvvvvv", dest);
+}
+
+TEST(SplitLine, Rules) {
+  char key[128], value[128];
+  EXPECT_EQ(0, cparamvalue::SplitLine("no equals", key, value));
+  EXPECT_EQ(1, cparamvalue::SplitLine("a b = c=d\r\n", key, value));
+  EXPECT_STREQ("a b ", key);
+  EXPECT_STREQ(" c=d", value);
+  EXPECT_EQ(1, cparamvalue::SplitLine("=", key, value));
+  EXPECT_STREQ("", key);
+  EXPECT_STREQ("", value);
+  std::string late = std::string(127, 'k') + "=v";
+  EXPECT_EQ(0, cparamvalue::SplitLine(late.c_str(), key, value));
+}
+
+// A writer killed at any moment of its rewrite leaves the file holding all
+// of the old content or all of the new one, never a part or nothing.
+TEST_F(ParamValueTest, KilledWriterLeavesTheFileWhole) {
+  std::string body;
+  for (int i = 0; i < 20000; ++i) body += "Line" + std::to_string(i) + "=value " + std::to_string(i) + "\r\n";
+  const std::string a = "[S]\r\n" + body + "K=a\r\n";
+  const std::string b = "[S]\r\n" + body + "K=b\r\n";
+  WriteFile(file_, a);
+  const std::string temp = dir_ + "/tempfile.tmp";
+
+  for (int round = 0; round < 5; ++round) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      cparamvalue pv;
+      for (int i = 0;; ++i) pv.SetValue(file_.c_str(), "S", "K", (i % 2) ? "a" : "b");
+    }
+    // Wait (with a limit) until the child is in the middle of a rewrite.
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!FileExists(temp) && std::chrono::steady_clock::now() < limit)
+      std::this_thread::yield();
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::string content = ReadFile(file_);
+    EXPECT_TRUE(content == a || content == b) << "round " << round << ": " << content.size()
+                                              << " bytes";
+    cparamvalue pv;
+    char dest[64] = "";
+    EXPECT_EQ(1, pv.GetValue(file_.c_str(), "S", "K", dest, "d"));
+    EXPECT_TRUE(std::string(dest) == "a" || std::string(dest) == "b") << dest;
+  }
+}
+
+}  // namespace
