@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/debugout.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "storage/cdatabase.h"
+#include "support/fileutil.h"
+#include "support/syslookup.h"
 
 namespace {
 
@@ -18,14 +21,6 @@ const char kCvSystemFile[] = "c:\\cvsystem.ini";
 const char kBncsConfigFile[] = "c:\\bncs_config.ini";
 const char kInstallDatabase[] = "c:/Program Files/tavrine/install.sql";
 const char kDefaultTempPath[] = "c:\\temp";
-
-// True when the file can be opened for reading.
-bool FileExists(const char* path) {
-  FILE* file = port_fopen(path, "rb");
-  if (file == nullptr) return false;
-  fclose(file);
-  return true;
-}
 
 // Copies src into dest, at most size - 1 characters, always terminated.
 char* CopyBounded(char* dest, size_t size, const char* src) {
@@ -55,6 +50,11 @@ void AppendSeparator(char* field, size_t size) {
     field[len + 1] = '\0';
   }
 }
+
+// Named logs of the support library find the system folder through a lookup
+// that only this library can provide; install it with the system paths, which
+// every user of the installation's folders links.
+const bool g_lookupsInstalled = InstallSystemLookups();
 
 }  // namespace
 
@@ -226,9 +226,10 @@ char* cconfig::GetLogsFolder(char* dest, size_t size) const {
   return BuildFolder("%s/system/%s/logs/", dest, size);
 }
 char* cconfig::GetSpeechFolder(char* dest, size_t size) const {
-  char folder[264];
-  snprintf(folder, sizeof folder, "%s/temp/speech", m_installBasePath);
-  return CopyBounded(dest, size, folder);
+  // Formed in the same 264-character working buffer as the other folders.
+  std::string folder = std::string(m_installBasePath) + "/temp/speech";
+  if (folder.size() > 263) folder.resize(263);
+  return CopyBounded(dest, size, folder.c_str());
 }
 
 void cconfig::SetSystemType(uint32_t type) { m_systemType = type; }

@@ -1,0 +1,110 @@
+// System-wide lookups: workstation number, system messages, named logs.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "bncs/cconfig.h"
+#include "support/clogfile.h"
+#include "support/csufu.h"
+#include "support/syslookup.h"
+#include "tests/install/installfixture.h"
+
+namespace {
+
+class SystemLookups : public InstallTest {};
+
+TEST_F(SystemLookups, WorkstationNumberFromLocalDatabase) {
+  EXPECT_EQ(GetWorkstationNumber(), 0);  // fresh prefix: nothing to read
+
+  MakeInstallDatabase("d:\\tav", "main");
+  EXPECT_EQ(GetWorkstationNumber(), 0);  // no local.sql yet
+  EXPECT_FALSE(Exists("d:\\tav/system/main/databases/local.sql"));
+
+  MakeDatabase("d:\\tav/system/main/databases/local.sql", "LOC",
+               {{"Workstation", "Id", "31"}, {"Other", "Id", "99"}});
+  EXPECT_EQ(GetWorkstationNumber(), 31);
+  csufu owner;
+  EXPECT_EQ(GetWorkstationNumber(&owner), 31);
+  EXPECT_EQ(owner.OnCallback(0, 2049, 0, 0, 0, nullptr), 0);
+}
+
+TEST_F(SystemLookups, WorkstationNumberThatIsNoNumber) {
+  MakeInstallDatabase("d:\\tav", "main");
+  MakeDatabase("d:\\tav/system/main/databases/local.sql", "LOC",
+               {{"Workstation", "Id", "it's 12"}});
+  EXPECT_EQ(GetWorkstationNumber(), 0);
+}
+
+TEST_F(SystemLookups, SystemMessagesInCvSysMsg) {
+  WriteFile("c:\\windows\\CVSYSMSG.INI", "[IAC]\r\nMESSAGE_0012=Router 3 offline\r\n");
+  char text[128];
+  ReadSystemMessage(12, text);
+  EXPECT_STREQ(text, "Router 3 offline");
+
+  // Missing: "NONE", written back.
+  ReadSystemMessage(7, text);
+  EXPECT_STREQ(text, "NONE");
+  EXPECT_EQ(Ini("c:\\windows\\CVSYSMSG.INI", "IAC", "MESSAGE_0007"), "NONE");
+
+  EXPECT_NE(WriteSystemMessage(7, "Tally link up"), 0);
+  ReadSystemMessage(7, text);
+  EXPECT_STREQ(text, "Tally link up");
+  EXPECT_NE(WriteSystemMessage(12345, "wide"), 0);
+  EXPECT_EQ(Ini("c:\\windows\\CVSYSMSG.INI", "IAC", "MESSAGE_12345"), "wide");
+}
+
+TEST_F(SystemLookups, SystemMessageIsCutTo127Characters) {
+  WriteFile("c:\\windows\\CVSYSMSG.INI",
+            "[IAC]\r\nMESSAGE_0001=" + std::string(200, 'm') + "\r\n");
+  char text[200];
+  ReadSystemMessage(1, text, sizeof text);
+  EXPECT_EQ(std::string(text), std::string(127, 'm'));
+  char small[10];
+  ReadSystemMessage(1, small, sizeof small);
+  EXPECT_EQ(std::string(small), std::string(9, 'm'));
+}
+
+TEST_F(SystemLookups, NamedLogsLiveUnderTheSystemLogsFolder) {
+  MakeInstallDatabase("d:\\tav", "main");
+  WriteFile("d:\\tav/system/main/readme.txt", "");
+  char folder[384];
+  ASSERT_TRUE(GetInstallationSystemFolder(folder, sizeof folder));
+  EXPECT_STREQ(folder, "d:\\tav/system/main/");
+  EXPECT_FALSE(GetInstallationSystemFolder(folder, 5));
+
+  {
+    // Daily mode: the name is the folder of the dated files, created on the
+    // second attempt.
+    clogfile log("dev", clogfile::MODE_DAILY);
+    EXPECT_TRUE(log.IsOpen());
+    log.WriteLog("%s", "hello");
+  }
+  EXPECT_TRUE(Exists("d:\\tav/system/main/logs/dev.log"));
+  {
+    clogfile log("events.txt", clogfile::MODE_SINGLE, clogfile::FORMAT_BARE);
+    EXPECT_TRUE(log.IsOpen());
+  }
+  EXPECT_TRUE(Exists("d:\\tav/system/main/logs/events.txt"));
+  {
+    clogfile log("audio", "mix", clogfile::MODE_SINGLE, clogfile::FORMAT_SECONDS);
+    EXPECT_TRUE(log.IsOpen());
+  }
+  EXPECT_TRUE(Exists("d:\\tav/system/main/logs/audio/mix.log"));
+  {
+    clogfile log;
+    EXPECT_EQ(log.OpenDeviceLog(7), 1);
+  }
+  EXPECT_TRUE(Exists("d:\\tav/system/main/logs/DEV_007.log"));
+}
+
+TEST_F(SystemLookups, LogsWithoutBasePathStayOnTheInstallationDrive) {
+  // An install database without a base path names "/system//": the root of
+  // the current drive, never the root of this machine.
+  MakeDatabase("c:/Program Files/tavrine/install.sql", "CVM", {{"System", "CurrentSystem", "x"}});
+  char folder[384];
+  ASSERT_TRUE(GetInstallationSystemFolder(folder, sizeof folder));
+  EXPECT_STREQ(folder, "\\system/x/");
+}
+
+}  // namespace
