@@ -132,6 +132,11 @@ bool ParseSimLine(const std::string& line, SimCommand* command, std::string* err
     return true;
   }
 
+  if (verb != "sleep" && verb != "wait-client" && verb != "split" && verb != "garbage" &&
+      verb != "close" && verb != "quit") {
+    *error = "unknown command '" + verb + "'";
+    return false;
+  }
   // Commands with at most one number.
   std::string arg, extra;
   in >> arg;
@@ -165,9 +170,6 @@ bool ParseSimLine(const std::string& line, SimCommand* command, std::string* err
       return false;
     }
     command->kind = verb == "close" ? SimCommand::CLOSE : SimCommand::QUIT;
-  } else {
-    *error = "unknown command '" + verb + "'";
-    return false;
   }
   command->value = static_cast<int>(v);
   return true;

@@ -1,0 +1,339 @@
+// The TCP transport against real loopback sockets, driven by the plain main
+// loop: connection outcomes, the three receive modes, listening, and the
+// closing operations. The peer side uses plain blocking sockets.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "mixer/ctcp.h"
+#include "platform/mainloop.h"
+#include "support/events.h"
+#include "testenv.h"
+
+namespace {
+
+const int kLimitMs = 5000;
+
+bool RunUntil(const std::function<bool()>& done, int limitMs = kLimitMs) {
+  return port::GetPlainLoop().RunUntil(done, limitMs);
+}
+
+// A loopback listener on a port the system chose.
+struct Peer {
+  int listener = -1;
+  int port = 0;
+  Peer() {
+    listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    listen(listener, 5);
+    socklen_t n = sizeof(a);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
+    port = ntohs(a.sin_port);
+  }
+  ~Peer() { close(listener); }
+  int Accept() { return accept(listener, nullptr, nullptr); }
+};
+
+// A port with nobody listening on it.
+int FreePort() {
+  Peer p;
+  return p.port;
+}
+
+void SendText(int fd, const std::string& text) {
+  ASSERT_EQ(send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+}
+
+int ConnectTo(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int OpenDescriptors() {
+  int n = 0;
+  DIR* d = opendir("/proc/self/fd");
+  while (d != nullptr && readdir(d) != nullptr) ++n;
+  if (d != nullptr) closedir(d);
+  return n;
+}
+
+std::string DataText(const EventRecorder& r) {
+  std::string all;
+  for (const RecordedEvent& e : r.events) {
+    if (e.code == EV_TCP_DATA && e.first > 0) all.append(e.bytes.begin(), e.bytes.end());
+  }
+  return all;
+}
+
+// Client connected to a Peer in the given mode; the peer's end is `server`.
+struct Link {
+  EventRecorder r;
+  ctcp tcp;
+  Peer peer;
+  SOCKET socket = -1;
+  int server = -1;
+  explicit Link(int32_t mode, int32_t recordLength = 0) {
+    EXPECT_EQ(tcp.Init(&r, 7, mode, recordLength), 0);
+  }
+  void Open() {
+    socket = tcp.Connect("127.0.0.1", peer.port);
+    ASSERT_GT(socket, 0);
+    ASSERT_TRUE(RunUntil([&] { return r.Count(EV_TCP_CONNECTED) == 1; }));
+    server = peer.Accept();
+    ASSERT_GE(server, 0);
+  }
+  ~Link() {
+    if (server >= 0) close(server);
+  }
+  // Data events with a positive count, as texts.
+  std::vector<std::string> Records() const {
+    std::vector<std::string> out;
+    for (const RecordedEvent& e : r.events) {
+      if (e.code == EV_TCP_DATA && e.first > 0) out.emplace_back(e.bytes.begin(), e.bytes.end());
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST(Ctcp, RefusedConnectGivesClosedThenRefusedWithTheHostName) {
+  for (const char* host : {"127.0.0.1", "localhost"}) {
+    EventRecorder r;
+    ctcp tcp;
+    ASSERT_EQ(tcp.Init(&r, 7, ctcp::TCP_MODE_RAW, 0), 0);
+    const SOCKET s = tcp.Connect(host, FreePort());
+    ASSERT_GT(s, 0);
+    ASSERT_TRUE(RunUntil([&] { return r.Count(EV_TCP_REFUSED) > 0; })) << host;
+    ASSERT_EQ(r.Codes(), (std::vector<int32_t>{EV_TCP_CLOSED, EV_TCP_REFUSED}));
+    for (const RecordedEvent& e : r.events) {
+      EXPECT_EQ(e.instanceId, 7);
+      EXPECT_EQ(e.first, s);
+    }
+    EXPECT_FALSE(r.events[0].hasData);
+    EXPECT_EQ(r.events[1].text, host);
+  }
+}
+
+TEST(Ctcp, ConnectThatFailsAtOnceIsReportedAndReleasesItsSocket) {
+  // An empty host resolves to nothing, so the connect fails before it starts.
+  EventRecorder r;
+  ctcp tcp;
+  ASSERT_EQ(tcp.Init(&r, 3, ctcp::TCP_MODE_RAW, 0), 0);
+  const int before = OpenDescriptors();
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    ASSERT_GT(tcp.Connect("", FreePort()), 0);
+    ASSERT_TRUE(RunUntil([&] { return r.Count(EV_TCP_FAILED) + r.Count(EV_TCP_REFUSED) == attempt; }));
+  }
+  EXPECT_EQ(r.Count(EV_TCP_CLOSED), 3);
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST(Ctcp, RawDataArrivesAndPeerCloseGivesClosedOnly) {
+  Link link(ctcp::TCP_MODE_RAW);
+  link.Open();
+  EXPECT_EQ(link.r.events[0].first, link.socket);
+  const std::string data(40, 'k');
+  SendText(link.server, data.substr(0, 25));
+  SendText(link.server, data.substr(25));
+  ASSERT_TRUE(RunUntil([&] { return DataText(link.r).size() >= 40; }));
+  EXPECT_EQ(DataText(link.r), data);
+  for (const RecordedEvent& e : link.r.events) {
+    if (e.code == EV_TCP_DATA) {
+      EXPECT_EQ(e.second, link.socket);
+    }
+  }
+
+  close(link.server);
+  link.server = -1;
+  ASSERT_TRUE(RunUntil([&] { return link.r.Count(EV_TCP_CLOSED) == 1; }));
+  EXPECT_EQ(link.r.Count(EV_TCP_REFUSED) + link.r.Count(EV_TCP_FAILED), 0);
+  EXPECT_EQ(link.r.events.back().code, EV_TCP_CLOSED);
+  EXPECT_EQ(link.r.events.back().first, link.socket);
+  EXPECT_EQ(link.tcp.ConnectionSocket(), 0);
+}
+
+TEST(Ctcp, SendReachesThePeer) {
+  Link link(ctcp::TCP_MODE_RAW);
+  link.Open();
+  EXPECT_EQ(link.tcp.Send(link.socket, "ping", 4), 4);
+  char buffer[8] = {};
+  ASSERT_EQ(recv(link.server, buffer, 4, MSG_WAITALL), 4);
+  EXPECT_EQ(std::string(buffer), "ping");
+}
+
+TEST(Ctcp, FixedLengthRecordsWaitForTheirLastByte) {
+  Link link(ctcp::TCP_MODE_FIXED, 4);
+  link.Open();
+  SendText(link.server, "0123456789");
+  ASSERT_TRUE(RunUntil([&] { return link.Records().size() == 2; }));
+  SendText(link.server, "ab");
+  ASSERT_TRUE(RunUntil([&] { return link.Records().size() == 3; }));
+  EXPECT_EQ(link.Records(), (std::vector<std::string>{"0123", "4567", "89ab"}));
+  for (const RecordedEvent& e : link.r.events) {
+    if (e.code == EV_TCP_DATA) {
+      EXPECT_EQ(e.first, 4);
+    }
+  }
+}
+
+TEST(Ctcp, FixedLengthWithoutLineEndsDropsCarriageReturnsAndLineFeeds) {
+  Link link(ctcp::TCP_MODE_FIXED, 4);
+  link.tcp.SetKeepLineEnds(0);
+  link.Open();
+  SendText(link.server, "ab\r\ncd\nefgh");
+  ASSERT_TRUE(RunUntil([&] { return link.Records().size() == 2; }));
+  EXPECT_EQ(link.Records(), (std::vector<std::string>{"abcd", "efgh"}));
+}
+
+TEST(Ctcp, TerminatorModeDeliversLinesWithTheirTerminator) {
+  struct Case {
+    int keepLineEnds;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {0, {"AB\r", "C\r"}},
+      {1, {"AB\r", "\nC\r"}},
+  };
+  for (const Case& c : cases) {
+    Link link(13);
+    link.tcp.SetKeepLineEnds(c.keepLineEnds);
+    link.Open();
+    SendText(link.server, "AB\r\nC\r");
+    ASSERT_TRUE(RunUntil([&] { return link.Records().size() == 2; }));
+    EXPECT_EQ(link.Records(), c.lines) << "keep line ends " << c.keepLineEnds;
+    EXPECT_EQ(link.r.events[1].first, 3);
+  }
+}
+
+TEST(Ctcp, OverlongLineIsDiscardedAndTheNextByteStartsANewOne) {
+  Link link('\n');
+  link.Open();
+  // 16383 bytes with the terminator still fit; one more without it do not.
+  // One notification per byte: allow for slow (sanitized) builds.
+  const int limit = 60000;
+  SendText(link.server, std::string(16382, 'x') + "\n");
+  ASSERT_TRUE(RunUntil([&] { return link.Records().size() == 1; }, limit));
+  EXPECT_EQ(link.Records()[0].size(), 16383u);
+
+  SendText(link.server, std::string(16383, 'x') + "y\n");
+  ASSERT_TRUE(RunUntil([&] { return link.Records().size() == 2; }, limit));
+  EXPECT_EQ(link.Records()[1], "y\n");
+}
+
+TEST(Ctcp, ListenWithKeepListeningClearedAcceptsOneClient) {
+  EventRecorder r;
+  ctcp tcp;
+  ASSERT_EQ(tcp.Init(&r, 9, ctcp::TCP_MODE_RAW, 0), 0);
+  ASSERT_EQ(tcp.Listen(0, 0), 0);
+  const int port = tcp.ListenPort();
+  ASSERT_GT(port, 0);
+
+  const int client = ConnectTo(port);
+  ASSERT_GE(client, 0);
+  ASSERT_TRUE(RunUntil([&] { return r.Count(EV_TCP_ACCEPTED) == 1; }));
+  const RecordedEvent accepted = r.events[0];
+  sockaddr_in local = {};
+  socklen_t n = sizeof(local);
+  getsockname(client, reinterpret_cast<sockaddr*>(&local), &n);
+  EXPECT_EQ(accepted.instanceId, 9);
+  EXPECT_EQ(accepted.second, ntohs(local.sin_port));
+  EXPECT_EQ(accepted.text, "127.0.0.1");
+  EXPECT_EQ(tcp.ListenSocket(), 0);
+  EXPECT_EQ(ConnectTo(port), -1);  // nobody listens any more
+
+  // The accepted connection reports like any other.
+  SendText(client, "hello");
+  ASSERT_TRUE(RunUntil([&] { return DataText(r) == "hello"; }));
+  EXPECT_EQ(r.events.back().second, accepted.first);
+  close(client);
+  ASSERT_TRUE(RunUntil([&] { return r.Count(EV_TCP_CLOSED) == 1; }));
+  EXPECT_EQ(r.events.back().first, accepted.first);
+}
+
+TEST(Ctcp, ListenKeepsListeningByDefault) {
+  EventRecorder r;
+  ctcp tcp;
+  ASSERT_EQ(tcp.Init(&r, 0, ctcp::TCP_MODE_RAW, 0), 0);
+  ASSERT_EQ(tcp.Listen(0, 1), 0);
+  const int a = ConnectTo(tcp.ListenPort());
+  const int b = ConnectTo(tcp.ListenPort());
+  ASSERT_TRUE(RunUntil([&] { return r.Count(EV_TCP_ACCEPTED) == 2; }));
+  EXPECT_NE(tcp.ListenSocket(), 0);
+  EXPECT_NE(r.events[0].first, r.events[1].first);
+  close(a);
+  close(b);
+}
+
+TEST(Ctcp, ListenOnAPortInUseFails) {
+  Peer busy;
+  EventRecorder r;
+  ctcp tcp;
+  ASSERT_EQ(tcp.Init(&r, 0, ctcp::TCP_MODE_RAW, 0), 0);
+  EXPECT_EQ(tcp.Listen(busy.port, 1), -1);
+  EXPECT_EQ(tcp.ListenSocket(), 0);
+  EXPECT_TRUE(r.events.empty());
+}
+
+TEST(Ctcp, ClosedownRunsOnceAndCloseSocketOfZeroDoesNothing) {
+  EventRecorder r;
+  {
+    ctcp tcp;
+    ASSERT_EQ(tcp.Init(&r, 5, ctcp::TCP_MODE_RAW, 0), 0);
+    ASSERT_EQ(tcp.Listen(0, 1), 0);
+    const int port = tcp.ListenPort();
+    tcp.CloseSocket(0);
+    EXPECT_TRUE(r.events.empty());
+    tcp.Closedown();
+    tcp.Closedown();
+    EXPECT_EQ(tcp.ListenSocket(), 0);
+    EXPECT_EQ(ConnectTo(port), -1);
+  }  // the destructor's Closedown does nothing more
+  ASSERT_EQ(r.Codes(), std::vector<int32_t>{EV_TCP_CLOSEDOWN});
+  EXPECT_EQ(r.events[0].instanceId, 5);
+  EXPECT_EQ(r.events[0].first, 0);
+
+  EventRecorder r2;
+  { ctcp tcp; tcp.Init(&r2, 0, ctcp::TCP_MODE_RAW, 0); }
+  EXPECT_EQ(r2.Codes(), std::vector<int32_t>{EV_TCP_CLOSEDOWN});
+}
+
+TEST(Ctcp, TracesOnlyWhileTheTraceFlagIsSet) {
+  for (int flag : {0, 1}) {
+    EventRecorder r;
+    ctcp tcp;
+    ASSERT_EQ(tcp.Init(&r, 7, ctcp::TCP_MODE_RAW, 0), 0);
+    tcp.SetTrace(flag);
+    const int port = FreePort();
+    std::vector<std::string> lines = CaptureTraceLines([&] {
+      tcp.Connect("127.0.0.1", port);
+      RunUntil([&] { return r.Count(EV_TCP_REFUSED) == 1; });
+    });
+    ASSERT_EQ(r.Count(EV_TCP_REFUSED), 1);
+    if (flag == 0) {
+      EXPECT_TRUE(lines.empty());
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "CTCP : Instance Id 7 attempting connection to 127.0.0.1 on port " +
+                            std::to_string(port));
+    EXPECT_EQ(lines[1].rfind("CTCP : Instance Id 7 closing socket ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2], "CTCP : Instance Id 7 : Connect refused on 127.0.0.1");
+  }
+}

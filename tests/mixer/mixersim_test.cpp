@@ -1,0 +1,404 @@
+// The mixer simulator: its script language, and the real program serving a
+// script and the demo, its bytes read back through the stream framer.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "mixer/ckahuna.h"
+#include "mixer/kahunamessages.h"
+#include "support/events.h"
+#include "testenv.h"
+#include "tools/mixer-sim/simscript.h"
+
+extern char** environ;
+
+namespace {
+
+typedef std::vector<unsigned char> Bytes;
+typedef std::chrono::steady_clock Clock;
+const int kLimitMs = 10000;
+
+int MsLeft(Clock::time_point deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+// The simulator as a child process with its standard input and output on
+// pipes and its standard error in a file.
+class SimProcess {
+ public:
+  explicit SimProcess(const std::vector<std::string>& args) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    errFile_ = MixerTestRoot() + "/sim-stderr-" + std::to_string(counter_++) + ".txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(MIXER_SIM_PATH));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, MIXER_SIM_PATH, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    stdin_ = in[1];
+    stdout_ = out[0];
+  }
+  ~SimProcess() {
+    if (stdin_ >= 0) close(stdin_);
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(stdout_);
+  }
+
+  // Next line of standard output within the time limit; false if none came.
+  bool ReadLine(std::string* line, int limitMs = kLimitMs) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+    for (;;) {
+      const size_t end = pending_.find('\n');
+      if (end != std::string::npos) {
+        *line = pending_.substr(0, end);
+        pending_.erase(0, end + 1);
+        return true;
+      }
+      pollfd p = {stdout_, POLLIN, 0};
+      if (poll(&p, 1, MsLeft(deadline)) <= 0) return false;
+      char buffer[512];
+      const ssize_t n = read(stdout_, buffer, sizeof(buffer));
+      if (n <= 0) return false;
+      pending_.append(buffer, n);
+    }
+  }
+  // Waits for the line starting with prefix; false on time-out or end.
+  bool WaitForLine(const std::string& prefix, std::string* line = nullptr) {
+    std::string l;
+    while (ReadLine(&l)) {
+      if (l.rfind(prefix, 0) == 0) {
+        if (line) *line = l;
+        return true;
+      }
+    }
+    return false;
+  }
+  int WaitListening() {
+    std::string line;
+    if (!WaitForLine("listening on port ", &line)) return -1;
+    return atoi(line.c_str() + strlen("listening on port "));
+  }
+  void Write(const std::string& text) {
+    ASSERT_EQ(write(stdin_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void CloseInput() {
+    close(stdin_);
+    stdin_ = -1;
+  }
+  // Exit status within the time limit, or -1.
+  int Wait() {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kLimitMs);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (MsLeft(deadline) == 0) return -1;
+      pollfd none = {-1, 0, 0};
+      poll(&none, 0, 10);
+    }
+    exited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  std::string Stderr() const {
+    std::ifstream f(errFile_);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  bool Started() const { return pid_ > 0; }
+
+ private:
+  static int counter_;
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+  int stdout_ = -1;
+  bool exited_ = false;
+  std::string pending_;
+  std::string errFile_;
+};
+int SimProcess::counter_ = 0;
+
+int ConnectTo(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Reads from fd into the framer until `done` or the end of the stream,
+// within the time limit. Returns every byte read.
+Bytes ReadInto(int fd, ckahuna& framer, const std::function<bool()>& done,
+               std::vector<size_t>* chunkSizes = nullptr) {
+  Bytes all;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kLimitMs);
+  while (!done()) {
+    pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, MsLeft(deadline)) <= 0) break;
+    unsigned char buffer[4096];
+    const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+    if (n <= 0) break;
+    if (chunkSizes) chunkSizes->push_back(static_cast<size_t>(n));
+    all.insert(all.end(), buffer, buffer + n);
+    framer.ProcessData(buffer, static_cast<int32_t>(n));
+  }
+  return all;
+}
+
+Bytes Stb(int cls, int super, int source, bool on) {
+  unsigned char m[kahuna::MAX_LENGTH];
+  return Bytes(m, m + kahuna::BuildStb(m, cls, super, source, on));
+}
+Bytes Btb(int me, int hi, int lo, int cls, int super, int source, bool on, int type = 2) {
+  unsigned char m[kahuna::MAX_LENGTH];
+  return Bytes(m, m + kahuna::BuildBtb(m, me, hi, lo, cls, super, source, on, type));
+}
+Bytes Out(int me, int output, bool on, int type = 5) {
+  unsigned char m[kahuna::MAX_LENGTH];
+  return Bytes(m, m + kahuna::BuildOutputStatus(m, me, output, on, type));
+}
+
+std::string WriteScript(const std::string& text) {
+  static int n = 0;
+  const std::string path = MixerTestRoot() + "/script-" + std::to_string(n++) + ".txt";
+  std::ofstream(path) << text;
+  return path;
+}
+
+}  // namespace
+
+TEST(SimScript, LinesBecomeTheMessagesTheyName) {
+  struct Case {
+    const char* line;
+    Bytes bytes;
+  };
+  Bytes stbRaw = Stb(1, 0, 0, true);
+  stbRaw[kahuna::STB_SOURCE_HI] = 0;
+  stbRaw[kahuna::STB_SOURCE_LO] = 255;
+  const Case cases[] = {
+      {"stb class=1 super=0 source=4 on", Stb(1, 0, 4, true)},
+      {"  stb source=255 off  ", Stb(1, 0, 255, false)},  // class 1 by default; 1*255+0
+      {"stb class=5 super=2 source=0x07 on", Stb(5, 2, 7, true)},
+      {"stb srchi=0 srclo=255 on", stbRaw},
+      {"btb me=0 hi=2 lo=1 class=1 source=9 on", Btb(0, 2, 1, 1, 0, 9, true)},
+      {"btb me=6 type=3 source=1 off", Btb(6, 0, 0, 1, 0, 1, false, 3)},
+      {"out me=0 output=3 on", Out(0, 3, true)},
+      {"out me=1 output=300 off type=9", Out(1, 300, false, 9)},
+      {"hex 55 aa 01 0xF2 abc", {0x55, 0xAA, 0x01, 0xF2, 0x0A, 0xBC}},
+  };
+  for (const Case& c : cases) {
+    SimCommand cmd;
+    std::string error;
+    ASSERT_TRUE(ParseSimLine(c.line, &cmd, &error)) << c.line << ": " << error;
+    EXPECT_EQ(cmd.kind, SimCommand::SEND) << c.line;
+    EXPECT_EQ(cmd.bytes, c.bytes) << c.line;
+  }
+  EXPECT_EQ(Stb(1, 0, 255, false)[kahuna::STB_SOURCE_HI], 1);
+}
+
+TEST(SimScript, ControlLinesAndBadLines) {
+  struct Case {
+    const char* line;
+    bool ok;
+    SimCommand::Kind kind;
+    int value;
+  };
+  const Case cases[] = {
+      {"", true, SimCommand::NOTHING, 0},
+      {"# comment", true, SimCommand::NOTHING, 0},
+      {"sleep 200", true, SimCommand::SLEEP, 200},
+      {"wait-client", true, SimCommand::WAIT_CLIENT, 1},
+      {"wait-client 3", true, SimCommand::WAIT_CLIENT, 3},
+      {"close", true, SimCommand::CLOSE, 0},
+      {"split 5", true, SimCommand::SPLIT, 5},
+      {"garbage 0", true, SimCommand::GARBAGE, 0},
+      {"quit", true, SimCommand::QUIT, 0},
+      {"stb class=1 source=4", false, SimCommand::NOTHING, 0},      // neither on nor off
+      {"stb class=256 on", false, SimCommand::NOTHING, 0},          // not a byte
+      {"stb source=65280 on", false, SimCommand::NOTHING, 0},       // beyond 255*255+254
+      {"stb me=1 on", false, SimCommand::NOTHING, 0},               // no such field
+      {"out output=-1 on", false, SimCommand::NOTHING, 0},
+      {"hex", false, SimCommand::NOTHING, 0},
+      {"hex 5g", false, SimCommand::NOTHING, 0},
+      {"sleep", false, SimCommand::NOTHING, 0},
+      {"sleep 10 20", false, SimCommand::NOTHING, 0},
+      {"close now", false, SimCommand::NOTHING, 0},
+      {"wait-client 0", false, SimCommand::NOTHING, 0},
+      {"cut 3", false, SimCommand::NOTHING, 0},
+  };
+  for (const Case& c : cases) {
+    SimCommand cmd;
+    std::string error;
+    EXPECT_EQ(ParseSimLine(c.line, &cmd, &error), c.ok) << c.line;
+    if (c.ok) {
+      EXPECT_EQ(cmd.kind, c.kind) << c.line;
+      EXPECT_EQ(cmd.value, c.value) << c.line;
+    } else {
+      EXPECT_FALSE(error.empty()) << c.line;
+    }
+  }
+}
+
+TEST(MixerSim, ScriptedMessagesArriveSplitAndWithGarbageAndFrameCleanly) {
+  const std::string script = WriteScript(
+      "# every kind once, then raw bytes that form a message of their own\n"
+      "wait-client\n"
+      "stb class=1 super=0 source=4 on\n"
+      "btb me=0 hi=2 lo=1 class=1 source=9 on\n"
+      "out me=0 output=3 on\n"
+      "hex f1 00 00 00 01 00 01 00 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n"
+      "close\n");
+  SimProcess sim({"--port", "0", "--local", "--script", script, "--split", "5", "--garbage",
+                  "3", "--split-delay", "20"});
+  ASSERT_TRUE(sim.Started());
+  const int port = sim.WaitListening();
+  ASSERT_GT(port, 0) << sim.Stderr();
+
+  const int fd = ConnectTo(port);
+  ASSERT_GE(fd, 0);
+  EventRecorder r;
+  ckahuna framer(&r);
+  std::vector<size_t> chunks;
+  const Bytes all = ReadInto(fd, framer, [] { return false; }, &chunks);  // to the end
+  close(fd);
+
+  const std::vector<Bytes> expected = {Stb(1, 0, 4, true), Btb(0, 2, 1, 1, 0, 9, true),
+                                       Out(0, 3, true), Stb(1, 0, 255, true)};
+  ASSERT_EQ(r.events.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(r.events[i].bytes, expected[i]) << i;
+  // Three garbage bytes before each of the three messages; none before hex.
+  EXPECT_EQ(all.size(), 24u + 16u + 24u + 24u + 3u * 3u);
+  EXPECT_GT(chunks.size(), 4u);  // pieces of 5 bytes, 20 ms apart, do not all come at once
+  for (size_t n : chunks) EXPECT_LE(n, 5u * 4u);
+
+  std::string line;
+  ASSERT_TRUE(sim.WaitForLine("client connected 127.0.0.1:", &line));
+  EXPECT_NE(line.find("(1 connected)"), std::string::npos) << line;
+  ASSERT_TRUE(sim.WaitForLine("client gone 127.0.0.1:", &line));
+  EXPECT_NE(line.find("(0 connected)"), std::string::npos) << line;
+  EXPECT_EQ(sim.Wait(), 0);  // the script ended, so did the simulator
+}
+
+TEST(MixerSim, ScriptFromStandardInputRunsLineByLine) {
+  SimProcess sim({"--port", "0", "--local", "--script", "-"});
+  sim.Write("wait-client\n");
+  const int port = sim.WaitListening();
+  ASSERT_GT(port, 0) << sim.Stderr();
+  const int fd = ConnectTo(port);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sim.WaitForLine("client connected"));
+
+  EventRecorder r;
+  ckahuna framer(&r);
+  sim.Write("stb class=1 source=12 on\nnot a command\n");
+  ReadInto(fd, framer, [&] { return r.events.size() == 1; });
+  ASSERT_EQ(r.events.size(), 1u);
+  EXPECT_EQ(r.events[0].bytes, Stb(1, 0, 12, true));
+
+  sim.Write("btb me=5 source=3 off\nclose\n");
+  ReadInto(fd, framer, [] { return false; });
+  ASSERT_EQ(r.events.size(), 2u);
+  EXPECT_EQ(r.events[1].bytes, Btb(5, 0, 0, 1, 0, 3, false));
+  close(fd);
+  ASSERT_TRUE(sim.WaitForLine("client gone"));
+  sim.CloseInput();
+  EXPECT_EQ(sim.Wait(), 0);
+  EXPECT_NE(sim.Stderr().find("line 3 ignored: unknown command 'not'"), std::string::npos)
+      << sim.Stderr();
+}
+
+TEST(MixerSim, DemoSendsTheStateFirstAndThenCutsOnTheProgrammeBank) {
+  SimProcess sim({"--port", "0", "--local", "--demo", "--interval", "30", "--sources", "3"});
+  const int port = sim.WaitListening();
+  ASSERT_GT(port, 0) << sim.Stderr();
+  const int fd = ConnectTo(port);
+  ASSERT_GE(fd, 0);
+
+  EventRecorder r;
+  ckahuna framer(&r);
+  // Programme items cycle: sources 0, 1, 2, then M/E 1 and M/E 2 (class 5).
+  auto programmeOn = [&] {
+    std::vector<std::pair<int, int>> on;  // class, source slot key
+    for (const RecordedEvent& e : r.events) {
+      if (e.code == EV_KAHUNA_STB && kahuna::IsOnAir(e.bytes[kahuna::STB_FLAGS])) {
+        on.emplace_back(e.bytes[kahuna::STB_CLASS],
+                        e.bytes[kahuna::STB_CLASS] == 1 ? e.bytes[kahuna::STB_SOURCE_LO]
+                                                        : e.bytes[kahuna::STB_SUPER]);
+      }
+    }
+    return on;
+  };
+  ReadInto(fd, framer, [&] { return programmeOn().size() >= 8; });
+  close(fd);
+  ASSERT_GE(programmeOn().size(), 8u);
+  // A new client first hears both M/E banks' sources.
+  ASSERT_GE(r.events.size(), 2u);
+  EXPECT_EQ(r.events[0].code, EV_KAHUNA_BTB);
+  EXPECT_EQ(r.events[1].code, EV_KAHUNA_BTB);
+
+  // After the first cut the order is fixed; find it and check 5 steps.
+  const std::vector<std::pair<int, int>> cycle = {{1, 0}, {1, 1}, {1, 2}, {5, 0}, {5, 1}};
+  const std::vector<std::pair<int, int>> on = programmeOn();
+  size_t start = 0;
+  while (start < cycle.size() && cycle[start] != on[1]) ++start;
+  ASSERT_LT(start, cycle.size());
+  for (size_t i = 1; i < 6; ++i) EXPECT_EQ(on[i], cycle[(start + i - 1) % cycle.size()]) << i;
+  // Every cut takes the previous item off before the next goes on.
+  int onNow = 0;
+  for (const RecordedEvent& e : r.events) {
+    if (e.code != EV_KAHUNA_STB) continue;
+    onNow += kahuna::IsOnAir(e.bytes[kahuna::STB_FLAGS]) ? 1 : -1;
+    EXPECT_LE(onNow, 1);
+  }
+}
+
+TEST(MixerSim, BadScriptFileIsRefusedBeforeListening) {
+  const std::string script = WriteScript("stb class=1 source=4 on\nstb class=1 source=4\n");
+  SimProcess sim({"--port", "0", "--script", script});
+  std::string line;
+  EXPECT_FALSE(sim.ReadLine(&line));  // end of output, no listening line
+  EXPECT_EQ(sim.Wait(), 2);
+  EXPECT_NE(sim.Stderr().find(":2: say 'on' or 'off'"), std::string::npos) << sim.Stderr();
+}
+
+TEST(MixerSim, HelpDescribesOptionsAndScriptCommands) {
+  SimProcess sim({"--help"});
+  std::string text, line;
+  while (sim.ReadLine(&line)) text += line + "\n";
+  EXPECT_EQ(sim.Wait(), 0);
+  for (const char* word : {"--port", "--local", "--demo", "--interval", "--script", "--split",
+                           "--garbage", "stb ", "btb ", "out ", "hex ", "sleep ", "wait-client",
+                           "close"}) {
+    EXPECT_NE(text.find(word), std::string::npos) << word;
+  }
+}
