@@ -275,7 +275,9 @@ UINT GetPrivateProfileIntA(const char* section, const char* key, int def, const 
                      &value) ||
       value.empty())
     return static_cast<UINT>(def);
-  return ParseProfileInt(value);
+  // The value is read into a buffer of 30 characters before it is converted:
+  // digits beyond the 29th are not seen.
+  return ParseProfileInt(value.substr(0, 29));
 }
 
 DWORD GetPrivateProfileSectionA(const char* section, char* buffer, DWORD size, const char* file) {

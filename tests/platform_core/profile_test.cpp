@@ -1,0 +1,420 @@
+// The private profile functions beyond the recorded reference cases: the
+// Windows results where the recording differs, in-place edits that keep
+// every other byte, and files that are odd, damaged, huge or shared.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "coretestenv.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+
+namespace {
+
+const char kIni[] = "c:\\t\\x.ini";
+
+class Profile : public coretest {
+ protected:
+  void SetUp() override {
+    coretest::SetUp();
+    ASSERT_EQ(0, port_mkdir("c:\\t"));
+    native_ = port::MapPath(kIni);
+  }
+  void Put(const std::string& bytes) { WriteNative(native_, bytes); }
+  std::string File(bool* exists = nullptr) { return ReadNative(native_, exists); }
+
+  // A keyed read; the buffer has slack that must stay untouched.
+  std::string Get(const char* sec, const char* key, const char* def = "def", DWORD size = 256,
+                  DWORD* ret_out = nullptr) {
+    std::vector<char> buf(size + 16, '\x55');
+    DWORD ret = GetPrivateProfileStringA(sec, key, def, buf.data(), size, kIni);
+    for (size_t i = size; i < buf.size(); ++i) EXPECT_EQ('\x55', buf[i]) << "overrun at " << i;
+    if (ret_out) *ret_out = ret;
+    if (size == 0) return std::string();
+    EXPECT_LT(ret, size);
+    EXPECT_EQ('\0', buf[ret]);
+    return std::string(buf.data(), ret);
+  }
+  // A list read (sections, keys or section entries): the bytes up to and
+  // including the first pair of NULs, which must lie inside the buffer.
+  std::string List(DWORD ret, const std::vector<char>& buf, DWORD size) {
+    for (size_t i = size; i < buf.size(); ++i) EXPECT_EQ('\x55', buf[i]) << "overrun at " << i;
+    if (size < 2) return std::string(buf.data(), size);
+    EXPECT_LT(ret, size);
+    EXPECT_EQ('\0', buf[ret]);
+    for (size_t i = 0; i + 1 < size; ++i) {
+      if (buf[i] == '\0' && buf[i + 1] == '\0') return std::string(buf.data(), i + 2);
+    }
+    ADD_FAILURE() << "list without two closing NULs";
+    return std::string(buf.data(), size);
+  }
+  std::string Keys(const char* sec, DWORD size = 256, DWORD* ret_out = nullptr) {
+    std::vector<char> buf(size + 16, '\x55');
+    DWORD ret = GetPrivateProfileStringA(sec, nullptr, "def", buf.data(), size, kIni);
+    if (ret_out) *ret_out = ret;
+    return List(ret, buf, size);
+  }
+  std::string Sections(DWORD size = 256, DWORD* ret_out = nullptr) {
+    std::vector<char> buf(size + 16, '\x55');
+    DWORD ret = GetPrivateProfileSectionNamesA(buf.data(), size, kIni);
+    if (ret_out) *ret_out = ret;
+    return List(ret, buf, size);
+  }
+  std::string Entries(const char* sec, DWORD size = 256, DWORD* ret_out = nullptr) {
+    std::vector<char> buf(size + 16, '\x55');
+    DWORD ret = GetPrivateProfileSectionA(sec, buf.data(), size, kIni);
+    if (ret_out) *ret_out = ret;
+    return List(ret, buf, size);
+  }
+  BOOL Write(const char* sec, const char* key, const char* value) {
+    return WritePrivateProfileStringA(sec, key, value, kIni);
+  }
+
+  std::string native_;
+};
+
+// A string literal with its embedded NULs.
+#define BYTES(lit) std::string(lit, sizeof(lit) - 1)
+
+TEST_F(Profile, NamesMatchWithoutRegardToCaseInTheAnsiCodePage) {
+  Put("[\xE9t\xE9]\r\n\xE9l\xE9=1\r\n[\x8A\xFF]\r\nk=2\r\n");
+  EXPECT_EQ("1", Get("\xC9T\xC9", "\xC9L\xC9"));
+  EXPECT_EQ("2", Get("\x9A\x9F", "K"));
+  EXPECT_EQ("def", Get("\xE9t\xE9", "\xC9L")) << "different length, no match";
+  ASSERT_TRUE(Write("\xC9T\xC9", "\xC9L\xC9", "3"));
+  EXPECT_EQ("[\xE9t\xE9]\r\n\xE9l\xE9=3\r\n[\x8A\xFF]\r\nk=2\r\n", File());
+}
+
+TEST_F(Profile, EnumeratingNothingGivesAnEmptyList) {
+  const std::string empty = BYTES("\0\0");
+  EXPECT_EQ(empty, Keys("S"));  // no file
+  EXPECT_EQ(empty, Sections());
+  EXPECT_EQ(empty, Entries("S"));
+  Put(";only\r\n;comments\r\n");
+  EXPECT_EQ(empty, Sections());
+  Put("[S]\r\n;c\r\n\r\n[T]\r\nk=1\r\n");
+  DWORD ret = 99;
+  EXPECT_EQ(empty, Keys("S", 256, &ret));
+  EXPECT_EQ(0u, ret);
+  EXPECT_EQ(empty, Keys("Nope"));
+  EXPECT_EQ(empty, Entries("Nope"));
+  EXPECT_EQ(BYTES("k\0\0"), Keys("t"));
+}
+
+TEST_F(Profile, ListsCutToTheBufferEndWithTwoNuls) {
+  Put("[A]\r\n[BB]\r\nk=1\r\n[a]\r\n[CCC]\r\n");
+  const std::string full = BYTES("A\0BB\0a\0CCC\0\0");
+  for (DWORD size = 2; size <= 14; ++size) {
+    SCOPED_TRACE(size);
+    const std::string want = size >= full.size() ? full : full.substr(0, size - 2) + BYTES("\0\0");
+    std::vector<char> buf(size + 16, '\x55');
+    DWORD ret = GetPrivateProfileSectionNamesA(buf.data(), size, kIni);
+    EXPECT_EQ(size >= full.size() ? 11u : size - 2, ret);  // a list that fits is whole
+    EXPECT_EQ(want, std::string(buf.data(), want.size()));
+    List(ret, buf, size);
+    std::vector<char> buf2(size + 16, '\x55');
+    EXPECT_EQ(ret, GetPrivateProfileStringA(nullptr, nullptr, "d", buf2.data(), size, kIni));
+    EXPECT_EQ(buf, buf2);
+  }
+  std::vector<char> one(4, '\x55');
+  EXPECT_EQ(0u, GetPrivateProfileSectionNamesA(one.data(), 1, kIni));
+  EXPECT_EQ('\0', one[0]);
+  EXPECT_EQ('\x55', one[1]);
+  EXPECT_EQ(0u, GetPrivateProfileSectionNamesA(one.data(), 0, kIni));
+  EXPECT_EQ(0u, GetPrivateProfileSectionNamesA(nullptr, 10, kIni));
+
+  Put("[S]\r\nalpha=1\r\nbeta=22\r\n");
+  DWORD ret = 0;
+  EXPECT_EQ(BYTES("alpha\0be\0\0"), Keys("S", 10, &ret));
+  EXPECT_EQ(8u, ret);
+  EXPECT_EQ(BYTES("alpha=1\0b\0\0"), Entries("S", 11, &ret));
+  EXPECT_EQ(9u, ret);
+  EXPECT_EQ(BYTES("alpha=1\0beta=22\0\0"), Entries("S", 17, &ret));
+  EXPECT_EQ(16u, ret);
+}
+
+TEST_F(Profile, ValuesAndDefaultsAreCutToTheBuffer) {
+  const std::string big(1000, 'v');
+  Put("[S]\r\nbig=" + big + "\r\nq=\"abcd\"\r\ns='ab'\r\n");
+  DWORD ret = 0;
+  EXPECT_EQ(std::string(9, 'v'), Get("S", "big", "def", 10, &ret));
+  EXPECT_EQ(9u, ret);
+  EXPECT_EQ(big, Get("S", "big", "def", 2000));
+  // A quoted value of n characters fits a buffer of n+1 bytes.
+  EXPECT_EQ("abcd", Get("S", "q", "def", 5));
+  EXPECT_EQ("abc", Get("S", "q", "def", 4));
+  EXPECT_EQ("ab", Get("S", "s", "def", 3));
+  EXPECT_EQ("", Get("S", "q", "def", 1));
+  EXPECT_EQ("", Get("S", "q", "def", 0, &ret));
+  EXPECT_EQ(0u, ret);
+  EXPECT_EQ(0u, GetPrivateProfileStringA("S", "q", "d", nullptr, 10, kIni));
+  // Defaults: cut alike, trailing blanks dropped, NULL as "".
+  EXPECT_EQ("abc", Get("S", "none", "abcdef", 4));
+  EXPECT_EQ("  x", Get("S", "none", "  x \t "));
+  EXPECT_EQ("", Get("S", "none", nullptr));
+  EXPECT_EQ("", Get("Nope", "none", nullptr));
+  EXPECT_EQ(0x2Au, GetPrivateProfileIntA("S", nullptr, 42, kIni));
+  EXPECT_EQ(7u, GetPrivateProfileIntA(nullptr, "q", 7, kIni));
+}
+
+TEST_F(Profile, EmptyKeyNamesAreReadableButNotListed) {
+  Put("[S]\r\na=b=c\r\n==x\r\n=y\r\n");
+  EXPECT_EQ("=x", Get("S", ""));
+  EXPECT_EQ("=x", Get("S", "  "));
+  EXPECT_EQ(BYTES("a\0\0"), Keys("S"));
+  EXPECT_EQ(BYTES("a=b=c\0==x\0=y\0\0"), Entries("S"));
+}
+
+TEST_F(Profile, NewKeyGoesAfterTheLastKeyOfItsSection) {
+  Put("[S]\r\na=1\r\n;trailing comment\r\n\r\n[T]\r\nx=1\r\n");
+  ASSERT_TRUE(Write("S", "b", "2"));
+  EXPECT_EQ("[S]\r\na=1\r\nb=2\r\n;trailing comment\r\n\r\n[T]\r\nx=1\r\n", File());
+  Put(";top\r\n\r\n[S]\r\n\r\n[T]\r\n");
+  ASSERT_TRUE(Write("s", "a", "1"));
+  EXPECT_EQ(";top\r\n\r\n[S]\r\na=1\r\n\r\n[T]\r\n", File());
+  ASSERT_TRUE(Write("T", "b", "2"));
+  EXPECT_EQ(";top\r\n\r\n[S]\r\na=1\r\n\r\n[T]\r\nb=2\r\n", File());
+  // A line without '=' counts as a key line; writing its name gives it a value.
+  Put("[S]\r\njustkey\r\n;c\r\n");
+  ASSERT_TRUE(Write("S", "other", "1"));
+  EXPECT_EQ("[S]\r\njustkey\r\nother=1\r\n;c\r\n", File());
+  ASSERT_TRUE(Write("S", "JUSTKEY", "v"));
+  EXPECT_EQ("[S]\r\njustkey=v\r\nother=1\r\n;c\r\n", File());
+}
+
+TEST_F(Profile, EditsChangeOnlyTheLinesConcerned) {
+  Put("[S]\r\n  a = 1  \r\nb=  \"q\"  \r\n;c\r\n\tjustkey\r\n\r\n[ T ]\r\nx = y\r\n");
+  ASSERT_TRUE(Write("S", "b", "2"));
+  EXPECT_EQ("[S]\r\n  a = 1  \r\nb=2\r\n;c\r\n\tjustkey\r\n\r\n[ T ]\r\nx = y\r\n", File());
+  ASSERT_TRUE(Write("S", "A", "5"));
+  EXPECT_EQ("[S]\r\n  a =5\r\nb=2\r\n;c\r\n\tjustkey\r\n\r\n[ T ]\r\nx = y\r\n", File());
+  EXPECT_EQ("5", Get("s", "a"));
+  ASSERT_TRUE(Write("S", "justkey", nullptr));
+  EXPECT_EQ("[S]\r\n  a =5\r\nb=2\r\n;c\r\n\r\n[ T ]\r\nx = y\r\n", File());
+  ASSERT_TRUE(Write("t", nullptr, nullptr));
+  EXPECT_EQ("[S]\r\n  a =5\r\nb=2\r\n;c\r\n\r\n", File());
+  // Deleting what is not there leaves the file alone.
+  ASSERT_TRUE(Write("S", "nokey", nullptr));
+  ASSERT_TRUE(Write("Nope", nullptr, nullptr));
+  EXPECT_EQ("[S]\r\n  a =5\r\nb=2\r\n;c\r\n\r\n", File());
+}
+
+TEST_F(Profile, LineFeedFilesAndMissingFinalLineEnd) {
+  Put("[S]\na=1\nb=2\n");
+  EXPECT_EQ("2", Get("S", "b"));
+  ASSERT_TRUE(Write("S", "a", "9"));
+  EXPECT_EQ("[S]\na=9\r\nb=2\n", File());
+  ASSERT_TRUE(Write("S", "c", "3"));
+  EXPECT_EQ("[S]\na=9\r\nb=2\nc=3\r\n", File());
+  ASSERT_TRUE(Write("T", "d", "4"));
+  EXPECT_EQ("[S]\na=9\r\nb=2\nc=3\r\n[T]\r\nd=4\r\n", File());
+
+  Put("[S]\r\na=1");
+  EXPECT_EQ("1", Get("S", "a"));
+  ASSERT_TRUE(Write("S", "b", "2"));
+  EXPECT_EQ("[S]\r\na=1\r\nb=2\r\n", File());
+  Put("[S]\r\na=1");
+  ASSERT_TRUE(Write("S", "a", "2"));
+  EXPECT_EQ("[S]\r\na=2\r\n", File());
+  Put("[S]");
+  ASSERT_TRUE(Write("S", "a", "1"));
+  EXPECT_EQ("[S]\r\na=1\r\n", File());
+  Put("[S]\ra=1\r");  // old Macintosh line ends
+  EXPECT_EQ("1", Get("S", "a"));
+  EXPECT_EQ(BYTES("S\0\0"), Sections());
+}
+
+TEST_F(Profile, ByteOrderMarks) {
+  Put("\xEF\xBB\xBF[S]\r\na=1\r\n");
+  EXPECT_EQ("1", Get("S", "a"));
+  ASSERT_TRUE(Write("S", "b", "\xE9"));
+  EXPECT_EQ("\xEF\xBB\xBF[S]\r\na=1\r\nb=\xE9\r\n", File());
+
+  Put(BYTES("\xFF\xFE[\0S\0]\0\r\0\n\0a\0=\0\xAC\x20\r\0\n\0"));  // a=euro sign
+  EXPECT_EQ("\x80", Get("S", "a"));
+  ASSERT_TRUE(Write("T", "k", "\x80\x9C"));
+  EXPECT_EQ(BYTES("\xFF\xFE[\0S\0]\0\r\0\n\0a\0=\0\xAC\x20\r\0\n\0"
+              "[\0T\0]\0\r\0\n\0k\0=\0\xAC\x20\x53\x01\r\0\n\0"),
+            File());
+  EXPECT_EQ("\x80\x9C", Get("t", "K"));
+}
+
+TEST_F(Profile, BinaryBytesAreKeptAndNeverBreakTheFile) {
+  std::string junk;
+  for (int i = 0; i < 256; ++i) junk += static_cast<char>(i);
+  junk += "\r\n";
+  Put(junk + "[S]\r\nk=v\r\n" + junk);
+  EXPECT_EQ("v", Get("S", "k"));
+  Keys("S");
+  Sections();
+  Entries("S");
+  ASSERT_TRUE(Write("S", "k", "w"));
+  EXPECT_EQ(junk + "[S]\r\nk=w\r\n" + junk, File());
+  ASSERT_TRUE(Write("Z", "n", "1"));
+  EXPECT_EQ(junk + "[S]\r\nk=w\r\n" + junk + "[Z]\r\nn=1\r\n", File());
+  EXPECT_EQ("1", Get("Z", "n"));
+}
+
+// Random files of INI-like bytes: reads stay in the buffer, a new section is
+// appended after every original byte, and removing it gives the file back.
+TEST_F(Profile, RandomFilesSurviveReadsAndWrites) {
+  const char alphabet[] = "[]=;\"' \t\r\nab\0\xff\x1a";
+  std::mt19937 rng(20261213);
+  for (int round = 0; round < 150; ++round) {
+    SCOPED_TRACE(round);
+    std::string bytes;
+    size_t len = rng() % 200;
+    for (size_t i = 0; i < len; ++i) bytes += alphabet[rng() % (sizeof alphabet - 1)];
+    Put(bytes);
+    Get("a", "b", "def", 1 + rng() % 8);
+    Keys("a", 2 + rng() % 8);
+    Sections(2 + rng() % 8);
+    Entries("b", 2 + rng() % 8);
+    GetPrivateProfileIntA("a", "a", 5, kIni);
+    ASSERT_TRUE(Write("Zs", "Key", "v1"));
+    const std::string after = File();
+    const bool ended = bytes.empty() || bytes.back() == '\n' || bytes.back() == '\r';
+    const std::string kept = ended ? bytes : bytes + "\r\n";
+    ASSERT_EQ(kept + "[Zs]\r\nKey=v1\r\n", after);
+    EXPECT_EQ("v1", Get("zs", "key"));
+    ASSERT_TRUE(Write("Zs", "Key", "v2"));
+    EXPECT_EQ(kept + "[Zs]\r\nKey=v2\r\n", File());
+    ASSERT_TRUE(Write("Zs", nullptr, nullptr));
+    EXPECT_EQ(kept, File());
+  }
+}
+
+TEST_F(Profile, EndlessLinesAndHugeValues) {
+  const std::string endless(2 * 1024 * 1024, 'x');
+  Put(endless);
+  EXPECT_EQ("def", Get("S", "a"));
+  ASSERT_TRUE(Write("S", "a", "1"));
+  EXPECT_EQ(endless + "\r\n[S]\r\na=1\r\n", File());
+  EXPECT_EQ("1", Get("S", "a"));
+
+  const std::string huge(300000, 'h');
+  ASSERT_TRUE(Write("S", "huge", huge.c_str()));
+  EXPECT_EQ(std::string(255, 'h'), Get("S", "huge"));
+  EXPECT_EQ(huge, Get("S", "huge", "", 400000));
+}
+
+TEST_F(Profile, WrittenTextStaysOnItsLine) {
+  Put("[S]\r\n");
+  ASSERT_TRUE(Write("S", "a", "1\r\n[Evil]\r\nx=y"));
+  ASSERT_TRUE(Write("S\n[Evil]", "b\r\nz", "2"));
+  EXPECT_EQ("[S]\r\na=1\r\nb=2\r\n", File());
+  EXPECT_EQ(BYTES("S\0\0"), Sections());
+  // Leading blanks of a written value are dropped, trailing ones kept.
+  ASSERT_TRUE(Write("  S ", " c ", "  v  "));
+  EXPECT_EQ("[S]\r\na=1\r\nb=2\r\nc=v  \r\n", File());
+}
+
+TEST_F(Profile, FileNameWithoutFolderIsInTheWindowsDirectory) {
+  ASSERT_TRUE(WritePrivateProfileStringA("S", "a", "1", "CSI.INI"));
+  EXPECT_EQ("[S]\r\na=1\r\n", ReadNative(prefix() + "/drive_c/windows/CSI.INI"));
+  char buf[16];
+  EXPECT_EQ(1u, GetPrivateProfileStringA("s", "A", "", buf, sizeof buf, "csi.ini"));
+  EXPECT_STREQ("1", buf);
+  EXPECT_EQ(1u, GetPrivateProfileIntA("S", "a", 0, "c:\\WINDOWS\\Csi.Ini"));
+}
+
+TEST_F(Profile, FailedWritesChangeNothing) {
+  EXPECT_FALSE(WritePrivateProfileStringA("S", "a", "1", "c:\\t\\nofolder\\x.ini"));
+  struct stat st;
+  EXPECT_NE(0, port_stat("c:\\t\\nofolder", &st));
+  Put("[S]\r\na=1\r\n");
+  EXPECT_FALSE(Write(nullptr, "a", "2"));
+  EXPECT_FALSE(Write(nullptr, nullptr, nullptr));
+  EXPECT_EQ("[S]\r\na=1\r\n", File());
+  // A folder where the file should be.
+  ASSERT_EQ(0, port_mkdir("c:\\t\\dir.ini"));
+  EXPECT_FALSE(WritePrivateProfileStringA("S", "a", "1", "c:\\t\\dir.ini"));
+  char buf[8];
+  EXPECT_EQ(1u, GetPrivateProfileStringA("S", "a", "d", buf, sizeof buf, "c:\\t\\dir.ini"));
+  // A FIFO must not block the caller.
+  const std::string fifo = port::MapPath("c:\\t\\fifo.ini");
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  EXPECT_EQ(1u, GetPrivateProfileStringA("S", "a", "d", buf, sizeof buf, "c:\\t\\fifo.ini"));
+  EXPECT_FALSE(WritePrivateProfileStringA("S", "a", "1", "c:\\t\\fifo.ini"));
+  ASSERT_EQ(0, lstat(fifo.c_str(), &st));
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  // A read-only file stays as it is (root may write anyway).
+  if (geteuid() != 0) {
+    ASSERT_EQ(0, chmod(native_.c_str(), 0444));
+    EXPECT_FALSE(Write("S", "a", "2"));
+    EXPECT_EQ("[S]\r\na=1\r\n", File());
+  }
+}
+
+TEST_F(Profile, ReplacingKeepsModeLinksAndLeavesNoTemporaryFiles) {
+  Put("[S]\r\na=1\r\n");
+  ASSERT_EQ(0, chmod(native_.c_str(), 0640));
+  ASSERT_TRUE(Write("S", "a", "2"));
+  struct stat st;
+  ASSERT_EQ(0, stat(native_.c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 07777);
+  std::vector<std::string> names;
+  ASSERT_TRUE(port_listdir("c:\\t", &names));
+  EXPECT_EQ(std::vector<std::string>{"x.ini"}, names);
+
+  const std::string link = port::MapPath("c:\\t\\link.ini");
+  ASSERT_EQ(0, symlink("x.ini", link.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("S", "b", "3", "c:\\t\\LINK.INI"));
+  ASSERT_EQ(0, lstat(link.c_str(), &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ("[S]\r\na=2\r\nb=3\r\n", File());
+}
+
+TEST_F(Profile, EveryCallReadsTheFile) {
+  Put("[S]\r\na=1\r\n");
+  EXPECT_EQ("1", Get("S", "a"));
+  Put("[S]\r\na=2\r\n");
+  EXPECT_EQ("2", Get("S", "a"));
+  Put("[S]\r\na=3\r\nb=4\r\n");
+  ASSERT_TRUE(Write("S", "c", "5"));
+  EXPECT_EQ("[S]\r\na=3\r\nb=4\r\nc=5\r\n", File());
+}
+
+// Writers in several threads and processes at once lose no key.
+TEST_F(Profile, ConcurrentWritersKeepEveryKey) {
+  const int kKeys = 25;
+  auto writer = [&](int who) {
+    for (int k = 0; k < kKeys; ++k) {
+      std::string key = "w" + std::to_string(who) + "_" + std::to_string(k);
+      if (!WritePrivateProfileStringA("S", key.c_str(), "1", kIni)) return false;
+    }
+    return true;
+  };
+  std::vector<pid_t> children;
+  for (int p = 0; p < 2; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) _exit(writer(p) ? 0 : 1);
+    children.push_back(pid);
+  }
+  bool ok2 = false, ok3 = false;
+  std::thread t2([&] { ok2 = writer(2); });
+  std::thread t3([&] { ok3 = writer(3); });
+  t2.join();
+  t3.join();
+  EXPECT_TRUE(ok2 && ok3);
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int who = 0; who < 4; ++who) {
+    for (int k = 0; k < kKeys; ++k) {
+      std::string key = "w" + std::to_string(who) + "_" + std::to_string(k);
+      EXPECT_EQ(1u, GetPrivateProfileIntA("S", key.c_str(), 0, kIni)) << key;
+    }
+  }
+}
+
+}  // namespace
