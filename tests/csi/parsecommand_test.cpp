@@ -1,0 +1,78 @@
+// The parser of incoming command texts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bncs/ccsilink.h"
+#include "tests/csi/csitestenv.h"
+
+namespace {
+CsiTestEnv& g_env = TheCsiTestEnv();
+}
+
+TEST(ParseCommand, FamiliesNumbersAndText) {
+  struct Case {
+    std::string command;
+    int family, n1, n2, n3;
+    std::string text;
+  };
+  std::vector<Case> cases = {
+      // "I" family: number 3 is the decimal value of token 4.
+      {"IP 7 1 10 3", CSI_FAMILY_I, 7, 1, 3, "3"},
+      {"IW 7 'on air' 12 3", CSI_FAMILY_I, 7, 0, 3, "3"},
+      {"IR 007 005 '1' 'x y'", CSI_FAMILY_I, 7, 5, 0, "x y"},
+      // Other families: number 3 is token 3; token 4 loses its quotes and
+      // keeps the spaces inside them.
+      {"RC 5 1 2 ',abc def' 42", CSI_FAMILY_R, 5, 1, 2, ",abc def"},
+      {"GS 3 1 2 42", CSI_FAMILY_G, 3, 1, 2, "42"},
+      {"RR 003 001 000", CSI_FAMILY_R, 3, 1, 0, ""},
+      {"XY 1 2 3 4", CSI_FAMILY_OTHER, 1, 2, 3, "4"},
+      {"iP 7 1 2 3", CSI_FAMILY_OTHER, 7, 1, 2, "3"},
+      // A one-character text splits into nothing.
+      {"I", CSI_FAMILY_I, 0, 0, 0, ""},
+      // The character 172 stands for a space inside quotes and is shown as one.
+      {"RC 1 2 3 'a\xac" "b'", CSI_FAMILY_R, 1, 2, 3, "a b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    int n1 = -1, n2 = -1, n3 = -1;
+    char text[300] = "unchanged";
+    EXPECT_EQ(ParseCommand(c.command.c_str(), &n1, &n2, &n3, text, sizeof text), c.family);
+    EXPECT_EQ(n1, c.n1);
+    EXPECT_EQ(n2, c.n2);
+    EXPECT_EQ(n3, c.n3);
+    EXPECT_EQ(std::string(text), c.text);
+  }
+}
+
+TEST(ParseCommand, EmptyTextReturnsZeroAndTouchesNothing) {
+  int n1 = 11, n2 = 12, n3 = 13;
+  char text[8] = "keep";
+  EXPECT_EQ(ParseCommand("", &n1, &n2, &n3, text, sizeof text), 0);
+  EXPECT_EQ(ParseCommand(nullptr, &n1, &n2, &n3, text, sizeof text), 0);
+  EXPECT_EQ(n1, 11);
+  EXPECT_EQ(n2, 12);
+  EXPECT_EQ(n3, 13);
+  EXPECT_STREQ(text, "keep");
+}
+
+TEST(ParseCommand, DestinationsAreOptionalAndTextsAreBounded) {
+  EXPECT_EQ(ParseCommand("GS 1 2 3 4", nullptr, nullptr, nullptr, nullptr, 0), CSI_FAMILY_G);
+
+  // A small text destination gets a cut, terminated text.
+  char small[4];
+  ParseCommand("RC 1 2 3 'abcdefgh'", nullptr, nullptr, nullptr, small, sizeof small);
+  EXPECT_STREQ(small, "abc");
+
+  // Texts far beyond every limit: no overrun, a defined result.
+  std::string huge = "IW 1 '" + std::string(2000, 'q') + "' 4 5";
+  char text[300];
+  int n1 = 0;
+  EXPECT_EQ(ParseCommand(huge.c_str(), &n1, nullptr, nullptr, text, sizeof text), CSI_FAMILY_I);
+  EXPECT_EQ(n1, 1);
+  std::string many(2000, ' ');
+  many[0] = 'R';
+  EXPECT_EQ(ParseCommand(many.c_str(), &n1, nullptr, nullptr, text, sizeof text), CSI_FAMILY_R);
+  EXPECT_EQ(n1, 0);
+}
