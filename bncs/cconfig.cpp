@@ -11,6 +11,7 @@
 #include "storage/cdatabase.h"
 #include "support/fileutil.h"
 #include "support/syslookup.h"
+#include "support/trace.h"
 
 namespace {
 
@@ -34,10 +35,8 @@ char* CopyBounded(char* dest, size_t size, const char* src) {
 // because the caller has nothing better.
 void StorePath(char* field, size_t size, const char* value) {
   if (strlen(value) >= size) {
-    char text[160];
-    snprintf(text, sizeof text, "cconfig : path longer than %u characters cut: %.60s...\n",
-             (unsigned)(size - 1), value);
-    OutputDebugStringA(text);
+    TraceMessage("cconfig : path longer than %u characters cut: %.60s...", (unsigned)(size - 1),
+                 value);
   }
   CopyBounded(field, size, value);
 }
