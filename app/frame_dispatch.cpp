@@ -1,0 +1,75 @@
+// The dispatcher: every component reports through OnCallback. Control-system
+// events are handled at once, mixer messages are decoded at once, transport
+// events go to the event queue for the 100 ms drain.
+#include <cstdint>
+
+#include "app/zelvanorFrame.h"
+#include "mixer/hexdump.h"
+#include "support/events.h"
+
+namespace {
+
+// Some events carry an integer in the data pointer (the device number of a
+// mode change).
+int32_t DataValue(void* data) {
+  return static_cast<int32_t>(reinterpret_cast<intptr_t>(data));
+}
+
+}  // namespace
+
+int32_t zelvanorFrame::OnCallback(int32_t instanceId, int32_t eventCode, int32_t first,
+                                  int32_t second, int32_t third, void* data) {
+  switch (eventCode) {
+    case EV_CSI_RXONLY:
+      if (DataValue(data) == m_deviceNumber) SetTxRxMode(TXRX_RXONLY);
+      return 0;
+
+    case EV_CSI_TXRX:
+      if (DataValue(data) == m_deviceNumber) SetTxRxMode(TXRX_TXRX);
+      return 1;
+
+    case EV_CSI_POLL:
+      return 1;
+
+    case EV_CSI_COMMAND:
+      if (m_ready && data) HandleCsiCommand(static_cast<const char*>(data));
+      return 0;
+
+    case EV_DEVICE_RX:
+    case EV_TCP_CLOSED:
+    case EV_TCP_CONNECTED:
+    case EV_TCP_ACCEPTED:
+    case EV_TCP_DATA:
+    case EV_TCP_REFUSED:
+    case EV_TCP_FAILED:
+    case EV_TCP_RESERVED:
+    case EV_TCP_CLOSEDOWN:
+      QueueTransportEvent(instanceId, eventCode, first, second, third, data);
+      return 0;
+
+    case EV_SHUTDOWN_REQUEST:
+      if ((first & 2) && (instanceId == 0 || instanceId == m_workstation)) Shutdown();
+      return 0;
+
+    case EV_CSI_CLOSE:
+      Shutdown();
+
+    case EV_KAHUNA_STB:
+      if (data) DecodeStbMessage(static_cast<const unsigned char*>(data));
+      return 0;
+
+    case EV_KAHUNA_BTB:
+      if (data) {
+        HexDump(data, static_cast<unsigned int>(first));
+        DecodeBtbMessage(static_cast<const unsigned char*>(data));
+      }
+      return 0;
+
+    case EV_KAHUNA_OUTPUT:
+      if (data) DecodeOutputStatusMessage(static_cast<const unsigned char*>(data));
+      return 0;
+
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,82 @@
+// The message list, the traffic counters and the connection display.
+#include <cstdarg>
+#include <cstdio>
+
+#include <wx/listbox.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+
+#include "app/frametext.h"
+#include "app/hexline.h"
+#include "app/zelvanorFrame.h"
+#include "support/clogfile.h"
+
+void zelvanorFrame::AddMessage(const char* format, ...) {
+  char text[MESSAGE_SIZE];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  AppendLine(text);
+}
+
+void zelvanorFrame::AddMessageText(const char* text) { AppendLine(text ? text : ""); }
+
+// One line into the list (the oldest goes beyond 101 lines; the newest is
+// selected so that it shows), and into the log while one exists. The log
+// gets the line as the argument of "%s", so a '%' in it reaches the file
+// unchanged.
+void zelvanorFrame::AppendLine(const char* text) {
+  if (m_listBox) {
+    if (m_listBox->GetCount() > LIST_LIMIT - 1) m_listBox->Delete(0);
+    int index = m_listBox->Append(FromDriverText(text));
+    m_listBox->SetSelection(index);
+  }
+  if (m_log) m_log->WriteLog("%s", text);
+}
+
+void zelvanorFrame::AddHexDump(const unsigned char* bytes, uint32_t count) {
+  if (!bytes) return;
+  if (count > HEXDUMP_LIMIT) count = HEXDUMP_LIMIT;
+  char line[HEXLINE_SIZE];
+  const uint32_t perLine = HEXLINE_BYTES;
+  for (uint32_t offset = 0; offset < count; offset += perLine) {
+    uint32_t n = count - offset < perLine ? count - offset : perLine;
+    FormatHexLine(bytes + offset, static_cast<int>(n), offset, line, sizeof line);
+    AppendLine(line);
+  }
+}
+
+void zelvanorFrame::UpdateCounters() {
+  char text[16];
+  snprintf(text, sizeof text, "%08d", m_bncsTx);
+  m_netTx->SetLabel(text);
+  snprintf(text, sizeof text, "%08d", m_bncsRx);
+  m_netRx->SetLabel(text);
+  snprintf(text, sizeof text, "%08d", m_mixerTx);
+  m_devTx->SetLabel(text);
+  snprintf(text, sizeof text, "%08d", m_mixerRx);
+  m_devRx->SetLabel(text);
+}
+
+void zelvanorFrame::OnCounterTimer(wxTimerEvent& event) { UpdateCounters(); }
+
+void zelvanorFrame::SetConnectionStatus(int32_t state) {
+  if (state == 1) {
+    m_indicator->SetBackgroundColour(wxColour(0, 255, 0));
+    m_statusBar->SetStatusText("Status : Connected", 0);
+  } else if (state == 0) {
+    m_indicator->SetBackgroundColour(wxColour(255, 0, 0));
+    m_statusBar->SetStatusText("Status : Disconnected", 0);
+  }
+  Refresh(true);
+}
+
+void zelvanorFrame::OnClearListBox(wxCommandEvent& event) { m_listBox->Clear(); }
+
+void zelvanorFrame::OnClearCounters(wxCommandEvent& event) {
+  m_bncsTx = 0;
+  m_bncsRx = 0;
+  m_mixerTx = 0;
+  m_mixerRx = 0;
+}

@@ -1,0 +1,163 @@
+// The TxRx mode, set by the control system, and the four switches the user
+// toggles from the menus (diagnostics, logging, capture, M/E bank
+// processing), which are written back to the device profile on every change
+// and restored from it at start-up.
+#include <cstdio>
+#include <cstdlib>
+
+#include <wx/menuitem.h>
+
+#include "app/driverinfo.h"
+#include "app/frametext.h"
+#include "app/zelvanorFrame.h"
+#include "bncs/cconfig.h"
+#include "bncs/cprofile.h"
+#include "mixer/ckahuna.h"
+#include "platform/paths.h"
+#include "support/clogfile.h"
+#include "support/fileutil.h"
+
+namespace {
+
+const char* SECTION = DRIVER_NAME;
+
+}  // namespace
+
+void zelvanorFrame::SetTxRxMode(int32_t mode) {
+  m_txrxMode = mode;
+  AddMessage("Address %s", m_mixerAddress);
+  char title[MESSAGE_SIZE];
+  if (mode == TXRX_TXRX) {
+    snprintf(title, sizeof title, "%s : V%s : WS %d : DEV %d : IP %s,%d : TxRx", DRIVER_NAME,
+             DRIVER_VERSION, m_workstation, m_deviceNumber, m_mixerAddress, m_mixerPort);
+    AddMessage("Going TxRx");
+  } else {
+    snprintf(title, sizeof title, "%s : V%s : WS %d : DEV %d : IP %s,%d : RxOnly", DRIVER_NAME,
+             DRIVER_VERSION, m_workstation, m_deviceNumber, m_mixerAddress, m_mixerPort);
+    AddMessage("Going RxOnly");
+  }
+  SetTitle(FromDriverText(title));
+}
+
+void zelvanorFrame::SetDiagnosticMode(int32_t value) {
+  if (value) {
+    m_diagnosticMode = value;
+    if (m_profile) m_profile->WriteDeviceString(m_deviceNumber, SECTION, "DebugMode", "1");
+    m_diagnosticsItem->Check(true);
+    m_loggingItem->Enable(true);
+    AddMessage("Diagnostic mode is ON");
+  } else {
+    m_diagnosticMode = value;
+    AddMessage("Diagnostic mode is OFF");
+    if (m_profile) m_profile->WriteDeviceString(m_deviceNumber, SECTION, "DebugMode", "0");
+    m_diagnosticsItem->Check(false);
+    if (m_loggingMode) SetLoggingMode(0);
+    m_loggingItem->Enable(false);
+  }
+}
+
+void zelvanorFrame::SetLoggingMode(int32_t value) {
+  if (value) {
+    m_loggingMode = value;
+    cconfig* config = new cconfig("CC_ROOT", "CC_SYSTEM");
+    char systemPath[PATH_SIZE];
+    config->GetSystemPath(systemPath, sizeof systemPath);
+    uint32_t systemType = config->GetSystemType();
+
+    char folder[PATH_SIZE];
+    if (systemType == ZV_SYSTEM_COLLEDIA)
+      snprintf(folder, sizeof folder, "%slogs\\%s\\%s_%03d", systemPath, DRIVER_NAME,
+               DRIVER_NAME, m_deviceNumber);
+    else
+      snprintf(folder, sizeof folder, "c:\\bncslogs\\%s\\%s_%03d", DRIVER_NAME, DRIVER_NAME,
+               m_deviceNumber);
+    // Leaves the process's current directory in the logging folder, where a
+    // capture file opened from now on lands.
+    MakeDirectoryPath(folder);
+
+    m_log = new clogfile();
+    m_log->SetLogMode(clogfile::MODE_DAILY);
+    m_log->OpenLog(folder);
+
+    AddMessage("Logging mode is ON - %s", folder);
+    if (m_profile) m_profile->WriteDeviceString(m_deviceNumber, SECTION, "LoggingMode", "1");
+    m_loggingItem->Check(true);
+    delete config;
+  } else {
+    m_loggingMode = value;
+    AddMessage("Logging mode is OFF");
+    if (m_log) {
+      m_log->CloseLog();
+      delete m_log;
+      m_log = nullptr;
+    }
+    if (m_profile) m_profile->WriteDeviceString(m_deviceNumber, SECTION, "LoggingMode", "0");
+    m_loggingItem->Check(false);
+  }
+}
+
+void zelvanorFrame::SetCaptureMode(int32_t value) {
+  if (value) {
+    m_captureMode = value;
+    if (m_profile) m_profile->WriteDeviceString(m_deviceNumber, SECTION, "CaptureMode", "1");
+    m_captureItem->Check(true);
+    AddMessage("Capture mode is ON");
+    char name[64];
+    snprintf(name, sizeof name, "%s_capture.dat", DRIVER_NAME);
+    AddMessage("Capture file is '%s'", name);
+    FILE* file = port_fopen(name, "wb");
+    if (file) {
+      m_captureFile = file;
+      AddMessage("Capture file open");
+    }
+    if (m_kahuna) m_kahuna->SetCaptureFile(m_captureFile);
+  } else {
+    m_captureMode = value;
+    AddMessage("Capture mode is OFF");
+    if (m_profile) m_profile->WriteDeviceString(m_deviceNumber, SECTION, "CaptureMode", "0");
+    m_captureItem->Check(false);
+    if (m_captureFile) {
+      if (m_kahuna) m_kahuna->SetCaptureFile(nullptr);
+      fclose(m_captureFile);
+      AddMessage("Capture file closed");
+      m_captureFile = nullptr;
+    }
+    if (m_kahuna) m_kahuna->SetCaptureFile(nullptr);
+  }
+}
+
+void zelvanorFrame::SetMEBankMode(int32_t value) {
+  if (value) {
+    m_meBankMode = value;
+    if (m_profile) {
+      m_profile->WriteDeviceString(m_deviceNumber, SECTION, "EnableMEbanks", "1");
+      char text[256] = "";
+      m_meBankMode =
+          m_profile->ReadDeviceString(m_deviceNumber, SECTION, "EnableMEbanks", text, sizeof text,
+                                      "0");
+    }
+    m_meBanksItem->Check(true);
+    AddMessage("ME Bank processing mode is ON");
+  } else {
+    m_meBankMode = value;
+    AddMessage("ME Bank processing mode is OFF");
+    if (m_profile) m_profile->WriteDeviceString(m_deviceNumber, SECTION, "EnableMEbanks", "0");
+    m_meBanksItem->Check(false);
+  }
+}
+
+void zelvanorFrame::OnDiagnostics(wxCommandEvent& event) {
+  SetDiagnosticMode(m_diagnosticMode == 0 ? 1 : 0);
+}
+
+void zelvanorFrame::OnLogging(wxCommandEvent& event) {
+  SetLoggingMode(m_loggingMode == 0 ? 1 : 0);
+}
+
+void zelvanorFrame::OnCaptureData(wxCommandEvent& event) {
+  SetCaptureMode(m_captureMode == 0 ? 1 : 0);
+}
+
+void zelvanorFrame::OnEnableMEBanks(wxCommandEvent& event) {
+  SetMEBankMode(m_meBankMode == 0 ? 1 : 0);
+}

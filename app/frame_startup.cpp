@@ -1,0 +1,262 @@
+// Initialise and the start-up sequence: device number, window position,
+// folders and their write tests, the components in a fixed order, the device
+// settings and switches, the CSI client and the mixer; and Shutdown, the one
+// way out.
+#include <cstdio>
+#include <cstdlib>
+
+#include <wx/config.h>
+#include <wx/msgdlg.h>
+
+#include "app/driverinfo.h"
+#include "app/zelvanorFrame.h"
+#include "bncs/cconfig.h"
+#include "bncs/ccsilink.h"
+#include "bncs/cinfotable.h"
+#include "bncs/cprofile.h"
+#include "mixer/ckahuna.h"
+#include "mixer/ctallybank.h"
+#include "mixer/ctcp.h"
+#include "platform/paths.h"
+#include "platform/window.h"
+#include "support/clogfile.h"
+#include "support/cqueue.h"
+
+namespace {
+
+// Every path out of the program ends here, with status 0. Open C streams
+// (the slot data file among them) are written out by exit.
+[[noreturn]] void EndProcess() {
+  fflush(nullptr);
+  port::CloseBus();
+  exit(0);
+}
+
+// The window position lives in the GUI library's own store under these
+// names. On Linux the store keeps its values in a per-user file; a store
+// limited to the global file would silently keep nothing.
+wxConfig* OpenPositionStore() {
+  return new wxConfig("zelvanor", "tavrine", wxEmptyString, wxEmptyString,
+                      wxCONFIG_USE_LOCAL_FILE);
+}
+
+void ShowFatalFolderBox(const char* format, const char* path) {
+  char text[zelvanorFrame::MESSAGE_SIZE];
+  snprintf(text, sizeof text, format, path);
+  wxMessageBox(wxString(text, wxConvISO8859_1), "Zelvanor - !Error!", wxICON_INFORMATION,
+               nullptr);
+}
+
+}  // namespace
+
+void zelvanorFrame::Initialise(int argc, wxChar** argv) {
+  ReadDeviceNumber(argc, argv);
+  LoadWindowPosition();
+  RunStartupSequence();
+  m_ready = true;
+  AddMessage("Ready");
+  SetConnectionStatus(0);
+}
+
+void zelvanorFrame::ReadDeviceNumber(int argc, wxChar** argv) {
+  int device = 0;
+  if (argc > 1 && argv && argv[1]) {
+    // The digits of the argument are ASCII in any encoding.
+    wxString argument(argv[1]);
+    device = atoi(argument.utf8_str().data());
+  }
+  if (argc < 2 || device < 1 || device > 999) {
+    wxMessageBox(
+        "The device Id required as a command line parameter is either missing or invalid. "
+        "Please correct this before restarting the application",
+        "Message", wxOK | wxCENTRE, nullptr);
+    EndProcess();
+  }
+  m_deviceNumber = device;
+}
+
+void zelvanorFrame::LoadWindowPosition() {
+  wxConfig* store = OpenPositionStore();
+  long x = 150, y = 100;
+  if (!store->Read("ScreenPosX", &x)) x = 150;
+  if (!store->Read("ScreenPosY", &y)) y = 100;
+  delete store;
+  m_windowX = static_cast<int32_t>(x);
+  m_windowY = static_cast<int32_t>(y);
+  Move(m_windowX, m_windowY);
+}
+
+void zelvanorFrame::SaveWindowPosition() {
+  wxConfig* store = OpenPositionStore();
+  store->Write("ScreenPosX", static_cast<long>(m_windowX));
+  store->Write("ScreenPosY", static_cast<long>(m_windowY));
+  delete store;  // writes the file
+}
+
+void zelvanorFrame::RunStartupSequence() {
+  FindFolders();
+  m_log = nullptr;
+  m_captureFile = nullptr;
+  CreateMixerComponents();
+  ReadProfileSettings();
+  ApplySwitches();
+  CreateQueue();
+  if (!ConnectCsi()) {
+    wxMessageBox("!Error! - Unable to initialise client connection to CSI", "! Error !",
+                 wxICON_INFORMATION, nullptr);
+    Shutdown();
+  }
+  m_csiLink->RegisterDevice(m_deviceNumber);
+  OpenInfoTable();
+  CreateTransport();
+  m_tcp->Connect(m_mixerAddress, m_mixerPort);
+  SetTxRxMode(TXRX_TXRX);
+}
+
+// System path and config path of the installation, their write tests, and
+// the config and log folders.
+void zelvanorFrame::FindFolders() {
+  cconfig* config = new cconfig("CC_ROOT", "CC_SYSTEM");
+  m_systemType = config->GetSystemType();
+  config->GetSystemPath(m_systemPath, sizeof m_systemPath);
+  AddMessage("System Path : %s", m_systemPath);
+  if (!TestWriteAccess(m_systemPath)) {
+    ShowFatalFolderBox(
+        "!Error! - The System Path '%s' is not accessible.\nPlease ensure that the path exists, "
+        "then restart the application",
+        m_systemPath);
+    EndProcess();
+  }
+
+  config->GetConfigPath(m_configPath, sizeof m_configPath);
+  if (!TestWriteAccess(m_configPath)) {
+    ShowFatalFolderBox(
+        "!Error! - The Config Path '%s' is not accessible.\nPlease ensure that the path exists, "
+        "then restart the application",
+        m_configPath);
+    EndProcess();
+  }
+
+  if (m_systemType == ZV_SYSTEM_COLLEDIA)
+    snprintf(m_configFolder, sizeof m_configFolder, "%sconfig\\", m_systemPath);
+  else
+    snprintf(m_configFolder, sizeof m_configFolder, "%s", m_configPath);
+  AddMessage("Config Path : %s", m_configFolder);
+  port_mkdir(m_configFolder);  // only the last level; an existing folder is fine
+
+  snprintf(m_logFolder, sizeof m_logFolder, "%slogs\\%s", m_systemPath, DRIVER_NAME);
+  port_mkdir(m_logFolder);
+
+  delete config;
+}
+
+void zelvanorFrame::CreateMixerComponents() {
+  m_kahuna = new ckahuna(this);
+  for (int id = 0; id < TALLY_BANKS; ++id) m_banks[id] = new ctallybank(id);
+}
+
+void zelvanorFrame::ReadProfileSettings() {
+  m_profile = new cprofile("CC_ROOT", "CC_SYSTEM");
+  const char* section = DRIVER_NAME;
+  m_workstation = m_profile->ReadProfileInt("CSI.INI", "Network", "Workstation", nullptr, 0, 0);
+
+  char address[256] = "";
+  m_profile->ReadDeviceString(m_deviceNumber, section, "IP_Address", address, sizeof address,
+                              "0.0.0.0");
+  snprintf(m_mixerAddress, sizeof m_mixerAddress, "%s", address);
+  m_mixerPort = m_profile->ReadDeviceInt(m_deviceNumber, section, "IP_Port", nullptr, 0, 50009);
+
+  char text[256] = "";
+  m_diagnosticMode =
+      m_profile->ReadDeviceString(m_deviceNumber, section, "DebugMode", text, sizeof text, "0");
+  m_loggingMode =
+      m_profile->ReadDeviceString(m_deviceNumber, section, "LoggingMode", text, sizeof text, "0");
+  m_captureMode =
+      m_profile->ReadDeviceString(m_deviceNumber, section, "CaptureMode", text, sizeof text, "0");
+  m_meBankMode = m_profile->ReadDeviceString(m_deviceNumber, section, "EnableMEbanks", text,
+                                             sizeof text, "0");
+}
+
+// Each switch is applied with the value its field holds at that moment:
+// switching diagnostics off also switches logging off, so a profile with
+// logging on and diagnostics off ends with logging off.
+void zelvanorFrame::ApplySwitches() {
+  SetDiagnosticMode(m_diagnosticMode);
+  SetLoggingMode(m_loggingMode);
+  SetCaptureMode(m_captureMode);
+  SetMEBankMode(m_meBankMode);
+}
+
+void zelvanorFrame::CreateQueue() {
+  m_queue = new cqueue(0);
+  m_queue->Create(QUEUE_DATA_SIZE, QUEUE_ENTRIES);
+}
+
+bool zelvanorFrame::ConnectCsi() {
+  m_csiLink = new ccsilink();
+  return m_csiLink->Connect(this, m_workstation);
+}
+
+void zelvanorFrame::OpenInfoTable() {
+  char name[PATH_SIZE + 32];
+  if (m_systemType == ZV_SYSTEM_COLLEDIA)
+    snprintf(name, sizeof name, "%sdata\\dev_%03d.dat", m_systemPath, m_deviceNumber);
+  else
+    snprintf(name, sizeof name, "%sdev_%03d.dat", m_configFolder, m_deviceNumber);
+  m_infoTable = new cinfotable();
+  m_infoTable->Open(name);
+}
+
+void zelvanorFrame::CreateTransport() {
+  m_tcp = new ctcp();
+  m_tcp->Init(this, 0, ctcp::TCP_MODE_RAW, 0);
+  m_connected = false;
+}
+
+bool zelvanorFrame::TestWriteAccess(const char* folder) {
+  char name[PATH_SIZE + 8];
+  snprintf(name, sizeof name, "%sabcdefgh.123", folder);
+  FILE* file = port_fopen(name, "w");
+  if (!file) return false;
+  fclose(file);
+  port_remove(name);
+  return true;
+}
+
+bool zelvanorFrame::InitialiseForTests(int deviceNumber, const char* dataFile) {
+  m_deviceNumber = deviceNumber;
+  m_log = nullptr;
+  m_captureFile = nullptr;
+  CreateMixerComponents();
+  ReadProfileSettings();
+  ApplySwitches();
+  CreateQueue();
+  bool connected = ConnectCsi();
+  if (connected) m_csiLink->RegisterDevice(m_deviceNumber);
+  m_infoTable = new cinfotable();
+  m_infoTable->Open(dataFile);
+  CreateTransport();
+  SetTxRxMode(TXRX_TXRX);
+  m_ready = true;
+  return connected;
+}
+
+void zelvanorFrame::Shutdown() {
+  wxPoint position = GetPosition();
+  m_windowX = position.x;
+  m_windowY = position.y;
+  // -32000 is what a minimised window reports on some systems; here a
+  // minimised window is asked directly, and keeps the stored position too.
+  if (m_windowX != -32000 && m_windowY != -32000 && !IsIconized()) SaveWindowPosition();
+  ReleaseForShutdown();
+  EndProcess();
+}
+
+void zelvanorFrame::ReleaseForShutdown() {
+  if (m_csiLink) m_csiLink->Disconnect();
+  if (m_loggingMode && m_log) m_log->CloseLog();
+  if (m_captureFile) {
+    fclose(m_captureFile);
+    m_captureFile = nullptr;
+  }
+}

@@ -1,0 +1,24 @@
+#include "app/zelvanorApp.h"
+
+#include <wx/image.h>
+
+#include "app/cwxmainloop.h"
+#include "app/zelvanorFrame.h"
+#include "platform/mainloop.h"
+
+wxIMPLEMENT_APP(zelvanorApp);
+
+bool zelvanorApp::OnInit() {
+  // Before any window or socket exists: every descriptor the port layer
+  // watches from now on (the bus, posted messages, the mixer socket) is
+  // served by this event loop, nested modal loops included. It lives as long
+  // as the process.
+  port::SetMainLoop(new cwxmainloop());
+
+  wxInitAllImageHandlers();
+  zelvanorFrame* frame = new zelvanorFrame(nullptr, wxID_ANY);
+  frame->Initialise(argc, argv);
+  frame->Show();
+  SetTopWindow(frame);
+  return true;
+}

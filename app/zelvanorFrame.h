@@ -1,0 +1,273 @@
+// The driver's only window and the owner of every long-lived component. It
+// receives every component's events through OnCallback (the dispatcher) and
+// runs everything on the GUI thread.
+//
+// The frame's operations are split by concern over several sources:
+//   frame_window.cpp      construction: controls, menus, status bar, timers,
+//                         quit/close/about
+//   frame_startup.cpp     Initialise, the start-up sequence, Shutdown
+//   frame_dispatch.cpp    OnCallback
+//   frame_modes.cpp       TxRx mode and the four persisted switches
+//   frame_messages.cpp    message list, hex dumps, counters, connection display
+//   frame_connection.cpp  queueing of transport events, queue drain, reconnect
+//   frame_decode.cpp      mixer message decoding and source tally
+//   frame_slots.cpp       slot publishing and incoming CSI commands
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include "support/ccallback.h"
+
+class wxListBox;
+class wxMenu;
+class wxMenuItem;
+class wxStaticBitmap;
+class wxStaticBox;
+class wxStaticText;
+class wxStatusBar;
+class wxCloseEvent;
+class wxCommandEvent;
+
+class ckahuna;
+class clogfile;
+class cinfotable;
+class ccsilink;
+class cprofile;
+class cqueue;
+class ctallybank;
+class ctcp;
+
+class zelvanorFrame : public wxFrame, public ccallback {
+ public:
+  enum {
+    TALLY_BANKS = 7,
+    QUEUE_DATA_SIZE = 4096,
+    QUEUE_ENTRIES = 1024,
+    PATH_SIZE = 384,
+    ADDRESS_SIZE = 21,  // 20 characters and the terminator
+    MESSAGE_SIZE = 1024,
+    LIST_LIMIT = 101,
+    HEXDUMP_LIMIT = 8096,
+  };
+  enum { TXRX_RXONLY = 1, TXRX_TXRX = 2 };
+
+  zelvanorFrame(wxWindow* parent, wxWindowID id = -1);
+  virtual ~zelvanorFrame();
+
+  // --- start-up and shutdown
+  // Reads the device number and window position, runs the start-up
+  // sequence and sets the ready flag; returns ready or ends the process.
+  void Initialise(int argc, wxChar** argv);
+  // Saves the window position, tells the CSI client the driver leaves,
+  // closes the log and the capture file, ends the process with status 0.
+  [[noreturn]] void Shutdown();
+  void ReadProfileSettings();
+  bool TestWriteAccess(const char* folder);
+
+  // Tests only: creates the components the way the start-up sequence does
+  // (parser, banks, profile and switches, queue, CSI link connected to
+  // whatever CSI client answers on the bus, slot table on dataFile, TCP
+  // transport without a connection attempt), but skips the folder checks and
+  // message boxes. Returns false when no CSI client answered.
+  bool InitialiseForTests(int deviceNumber, const char* dataFile);
+
+  // --- dispatcher
+  int32_t OnCallback(int32_t instanceId, int32_t eventCode, int32_t first, int32_t second,
+                     int32_t third, void* data) override;
+
+  // --- timers and menu handlers
+  virtual void OnCounterTimer(wxTimerEvent& event);
+  virtual void OnQueueTimer(wxTimerEvent& event);
+  virtual void OnReconnectTimer(wxTimerEvent& event);
+  virtual void OnCaptureData(wxCommandEvent& event);
+  virtual void OnSpareTimer(wxTimerEvent& event);
+  virtual void OnEnableMEBanks(wxCommandEvent& event);
+  void OnQuit(wxCommandEvent& event);
+  void OnClose(wxCloseEvent& event);
+  void OnAbout(wxCommandEvent& event);
+  void OnDiagnostics(wxCommandEvent& event);
+  void OnLogging(wxCommandEvent& event);
+  void OnClearListBox(wxCommandEvent& event);
+  void OnClearCounters(wxCommandEvent& event);
+
+  // --- modes
+  void SetTxRxMode(int32_t mode);
+  void SetDiagnosticMode(int32_t value);
+  void SetLoggingMode(int32_t value);
+  void SetCaptureMode(int32_t value);
+  void SetMEBankMode(int32_t value);
+
+  // --- message list and counters
+  void AddMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void AddMessageText(const char* text);
+  void AddHexDump(const unsigned char* bytes, uint32_t count);
+  void UpdateCounters();
+  void SetConnectionStatus(int32_t state);
+
+  // --- mixer connection
+  // Puts a transport event on the event queue (the dispatcher's part).
+  void QueueTransportEvent(int32_t instanceId, int32_t eventCode, int32_t first, int32_t second,
+                           int32_t third, void* data);
+  // Empties the event queue (the 100 ms timer's work).
+  void DrainQueue();
+  // Starts a new connection attempt while not connected (the 10 s timer's work).
+  void Reconnect();
+
+  // --- mixer decoding
+  void DecodeStbMessage(const unsigned char* message);
+  void DecodeBtbMessage(const unsigned char* message);
+  void DecodeOutputStatusMessage(const unsigned char* message);
+  void UpdateSourceTally();
+  // Slot number of a tallied item, 0 for none.
+  static int SourceSlot(int cls, int super, int source);
+
+  // --- slot publishing and incoming commands
+  int ProcessSlotUpdate(int slot, const char* value);
+  int UpdateSlot(int slot, const char* value);
+  void HandleCsiCommand(const char* text);
+  void HandleInfoWrite(const char* text);
+
+  // --- read access for tests and the operations above
+  int32_t DeviceNumber() const { return m_deviceNumber; }
+  int32_t Workstation() const { return m_workstation; }
+  int32_t TxRxMode() const { return m_txrxMode; }
+  int32_t DiagnosticMode() const { return m_diagnosticMode; }
+  int32_t LoggingMode() const { return m_loggingMode; }
+  int32_t CaptureMode() const { return m_captureMode; }
+  int32_t MEBankMode() const { return m_meBankMode; }
+  bool IsReady() const { return m_ready; }
+  bool IsConnected() const { return m_connected; }
+  int32_t BncsTxCount() const { return m_bncsTx; }
+  int32_t BncsRxCount() const { return m_bncsRx; }
+  int32_t MixerTxCount() const { return m_mixerTx; }
+  int32_t MixerRxCount() const { return m_mixerRx; }
+  const char* MixerAddress() const { return m_mixerAddress; }
+  int32_t MixerPort() const { return m_mixerPort; }
+  wxListBox* MessageList() const { return m_listBox; }
+  wxStaticText* IndicatorBar() const { return m_indicator; }
+  cinfotable* InfoTable() const { return m_infoTable; }
+  ctallybank* TallyBank(int id) const;
+  cqueue* EventQueue() const { return m_queue; }
+  ccsilink* CsiLink() const { return m_csiLink; }
+  FILE* CaptureFile() const { return m_captureFile; }
+  clogfile* Log() const { return m_log; }
+
+  // Identifiers, taken once at program start in this order.
+  static const long ID_NETGROUPBOX;
+  static const long ID_DEVGROUPBOX;
+  static const long ID_LOGOBITMAP;
+  static const long ID_LISTBOX1;
+  static const long ID_VERTICALSHIM;
+  static const long ID_NETTX;
+  static const long ID_DEVTX;
+  static const long ID_NETRX;
+  static const long ID_DEVRX;
+  static const long ID_NETTXLABEL;
+  static const long ID_DEVTXLABEL;
+  static const long ID_NETRXLABEL;
+  static const long ID_DEVRXLABEL;
+  static const long ID_STATICTEXT1;
+  static const long ID_MENU_QUIT;
+  static const long ID_MENU_MEBANKS;
+  static const long ID_MENU_DIAGNOSTICS;
+  static const long ID_MENU_LOGGING;
+  static const long ID_MENU_CAPTURE;
+  static const long ID_MENU_CLEARLIST;
+  static const long ID_MENU_CLEARCOUNTERS;
+  static const long ID_MENU_ABOUT;
+  static const long ID_STATUSBAR1;
+  static const long ID_TIMER_COUNTERS;
+  static const long ID_TIMER_QUEUE;
+  static const long ID_TIMER_RECONNECT;
+  static const long ID_TIMER_SPARE;
+
+ private:
+  // window building (frame_window.cpp)
+  void BuildControls();
+  void BuildMenus();
+  void BuildStatusBar();
+  void StartTimers();
+  void ConnectHandlers();
+  void SetArtwork();
+
+  // start-up (frame_startup.cpp)
+  void ReadDeviceNumber(int argc, wxChar** argv);
+  void LoadWindowPosition();
+  void SaveWindowPosition();
+  void RunStartupSequence();
+  void FindFolders();
+  void CreateMixerComponents();
+  void ApplySwitches();
+  void CreateQueue();
+  bool ConnectCsi();
+  void OpenInfoTable();
+  void CreateTransport();
+  void ReleaseForShutdown();
+
+  // message list (frame_messages.cpp)
+  void AppendLine(const char* text);
+
+  // GUI fields
+  wxStaticText* m_netRxLabel;
+  wxStaticText* m_indicator;
+  wxStaticText* m_netTxLabel;
+  wxStaticText* m_netTx;
+  wxMenu* m_toolsMenu;
+  wxStaticText* m_verticalShim;
+  wxMenuItem* m_loggingItem;
+  wxStaticText* m_devRx;
+  wxStaticText* m_devRxLabel;
+  wxStaticBox* m_netGroupBox;
+  wxStaticBox* m_devGroupBox;
+  wxTimer m_queueTimer;
+  wxMenuItem* m_diagnosticsItem;
+  wxStaticText* m_netRx;
+  wxStatusBar* m_statusBar;
+  wxStaticBitmap* m_logo;
+  wxMenuItem* m_clearCountersItem;
+  wxTimer m_reconnectTimer;
+  wxTimer m_spareTimer;
+  wxTimer m_counterTimer;
+  wxStaticText* m_devTx;
+  wxMenuItem* m_captureItem;
+  wxMenuItem* m_meBanksItem;
+  wxMenu* m_optionsMenu;
+  wxStaticText* m_devTxLabel;
+  wxListBox* m_listBox;
+
+  // components and state
+  cprofile* m_profile;
+  ctcp* m_tcp;
+  ckahuna* m_kahuna;
+  ccsilink* m_csiLink;
+  cqueue* m_queue;
+  cinfotable* m_infoTable;
+  ctallybank* m_banks[TALLY_BANKS];
+  clogfile* m_log;
+  char m_mixerAddress[ADDRESS_SIZE];
+  int32_t m_workstation;
+  int32_t m_deviceNumber;
+  int32_t m_txrxMode;
+  int32_t m_diagnosticMode;
+  int32_t m_loggingMode;
+  int32_t m_captureMode;
+  int32_t m_windowX;
+  int32_t m_windowY;
+  int32_t m_mixerPort;
+  int32_t m_meBankMode;
+  int32_t m_bncsTx;
+  int32_t m_bncsRx;
+  int32_t m_mixerTx;
+  int32_t m_mixerRx;
+  char m_systemPath[PATH_SIZE];
+  char m_logFolder[PATH_SIZE];
+  char m_configFolder[PATH_SIZE];
+  char m_configPath[PATH_SIZE];
+  bool m_ready;
+  FILE* m_captureFile;
+  bool m_connected;
+  uint32_t m_systemType;
+};

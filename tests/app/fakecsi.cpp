@@ -1,0 +1,78 @@
+#include "tests/app/fakecsi.h"
+
+#include <cstdint>
+
+#include "bncs/ccopydata.h"
+#include "bncs/ccsilink.h"
+
+namespace {
+const char* CLASS_NAME = "FAKECSI";
+}
+
+fakecsi::fakecsi(int workstation) : window_(0), workstation_(workstation) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = &fakecsi::WindowProc;
+  wc.cbWndExtra = sizeof(void*);
+  wc.lpszClassName = CLASS_NAME;
+  RegisterClassA(&wc);
+  window_ = CreateWindowExA(0, CLASS_NAME, CLASS_NAME, 0, 0, 0, 0, 0, 0, nullptr, nullptr, this);
+}
+
+fakecsi::~fakecsi() {
+  if (window_) DestroyWindow(window_);
+}
+
+LRESULT fakecsi::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CREATE) {
+    const CREATESTRUCTA* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+    SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    return 0;
+  }
+  fakecsi* self = reinterpret_cast<fakecsi*>(GetWindowLongPtrA(hwnd, 0));
+  if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  return self->Handle(msg, wParam, lParam);
+}
+
+LRESULT fakecsi::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COPYDATA)
+    return ReceiveCopyData(window_, static_cast<HWND>(wParam),
+                           reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+  if (msg == CSI_MSG_ANNOUNCE) {
+    if (lParam == 0 || lParam == 2)
+      SendMessageA(static_cast<HWND>(wParam), CSI_MSG_ANSWER, window_, workstation_);
+    return 0;
+  }
+  CsiMessage m;
+  m.message = msg;
+  m.param = static_cast<unsigned>(wParam & 0xFFFF);
+  m.number = lParam;
+  if (IsUnwrappedText(lParam)) m.text = reinterpret_cast<const char*>(lParam);
+  received_.push_back(m);
+  return 1;
+}
+
+std::vector<CsiMessage> fakecsi::Messages(unsigned message) const {
+  std::vector<CsiMessage> out;
+  for (const CsiMessage& m : received_)
+    if (m.message == message) out.push_back(m);
+  return out;
+}
+
+std::vector<std::string> fakecsi::RevertiveTexts() const {
+  std::vector<std::string> out;
+  for (const CsiMessage& m : received_)
+    if (m.message == CSI_MSG_REVERTIVE || m.message == CSI_MSG_REVERTIVE_QUERY)
+      out.push_back(m.text);
+  return out;
+}
+
+int fakecsi::SendCommand(HWND link, const std::string& text) {
+  return SendCopyData(window_, link, CSI_MSG_INCOMING, 0,
+                      static_cast<LPARAM>(reinterpret_cast<intptr_t>(text.c_str())), 0,
+                      COPYDATA_TEXT);
+}
+
+long long fakecsi::SendPlain(HWND link, unsigned message, unsigned long long wParam,
+                             long long lParam) {
+  return SendMessageA(link, message, wParam, lParam);
+}
