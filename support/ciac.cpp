@@ -84,7 +84,8 @@ ciac::ciac()
       senderWorkstation_(0),
       senderMode_(0),
       wakeFd_(-1),
-      winsockStarted_(false) {
+      winsockStarted_(false),
+      alive_(std::make_shared<std::atomic<bool>>(true)) {
   message_[0] = '\0';
   CopyText(name_, sizeof name_, "- -");
   CopyText(senderName_, sizeof senderName_, "- -");
@@ -130,6 +131,13 @@ ciac::ciac()
 }
 
 ciac::~ciac() {
+  if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) {
+    // Deleted from its own callback: the thread cannot wait for itself. It
+    // learns through the shared flag that the object is gone and ends
+    // without touching it again.
+    *alive_ = false;
+    thread_.detach();
+  }
   Close();
   delete debug_;
 }
@@ -211,6 +219,7 @@ int ciac::Open(ccallback* owner, int mode, const char* name) {
 }
 
 void ciac::ReceiveLoop() {
+  std::shared_ptr<std::atomic<bool>> alive = alive_;
   char buffer[CIAC_MAX_DATAGRAM + 1];
   while (running_) {
     pollfd fds[2];
@@ -242,6 +251,7 @@ void ciac::ReceiveLoop() {
       if (n > 0) {
         buffer[n] = '\0';
         OnReceive(buffer, static_cast<int>(n));
+        if (!*alive) return;  // the owner deleted this object in its callback
         continue;
       }
       if (n == 0) break;  // an empty datagram: nothing to hand on
@@ -266,8 +276,8 @@ int ciac::Close() {
     }
     if (thread_.get_id() == std::this_thread::get_id()) {
       // Closed from the owner's callback on the receive thread itself: the
-      // loop sees the cleared flag as soon as the callback returns.
-      thread_.detach();
+      // loop ends as soon as the callback returns; the socket stays until a
+      // Close from another thread (or the destructor) has waited for it.
       return 1;
     }
     thread_.join();

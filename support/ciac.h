@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -114,4 +115,7 @@ class ciac : public ccallback {
   bool winsockStarted_;
   // Guards the texts that the receive thread changes (tag, sender name).
   mutable std::mutex textLock_;
+  // Shared with the receive thread: cleared when the object is deleted from
+  // its own callback, so the thread never touches it afterwards.
+  std::shared_ptr<std::atomic<bool>> alive_;
 };

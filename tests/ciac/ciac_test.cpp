@@ -265,7 +265,7 @@ TEST(Ciac, AnyDatagramKeepsReceptionGoing) {
       "'''''''",
       "1 2 3 4 5 'unterminated",
       fields,
-      std::string("1 2 \0 4 5", 9),
+      std::string("1 6001 \0 4 5", 12),
       "-2147483648 99999999999999 -1 -1 -1 '\xAC\xAC' '' '' x y",
   };
   for (size_t i = 0; i < hostile.size(); ++i) {
@@ -276,9 +276,9 @@ TEST(Ciac, AnyDatagramKeepsReceptionGoing) {
   }
   EXPECT_TRUE(link.IsReceiving());
 
-  // A message with a NUL byte is read up to that byte ("1 2 "), no further.
+  // A message with a NUL byte is read up to that byte ("1 6001 "), no further.
   Received r;
-  ASSERT_TRUE(owner.WaitFor(2, &r));
+  ASSERT_TRUE(owner.WaitFor(6001, &r));
   EXPECT_EQ(1, r.id);
   EXPECT_EQ(0u, r.a);
   EXPECT_EQ(1, link.Close());
@@ -330,6 +330,25 @@ TEST(Ciac, CloseFromTheCallbackAndDestroyWhileOpen) {
     ciac link;
     ASSERT_EQ(1, link.Open(&owner, 1, "dropped"));
   }  // destructor stops and joins the thread
+  // An owner that deletes the link from inside its callback.
+  struct Deleter : public ccallback {
+    ciac* link = nullptr;
+    std::promise<void> done;
+    int32_t OnCallback(int32_t, int32_t code, int32_t, int32_t, int32_t, void*) override {
+      if (code == 43 && link) {
+        delete link;
+        link = nullptr;
+        done.set_value();
+      }
+      return 0;
+    }
+  } deleter;
+  deleter.link = new ciac();
+  ASSERT_EQ(1, deleter.link->Open(&deleter, 1, "gone"));
+  Peer peer(port);
+  peer.Send("1 43 0 0 0 '' '' '' 1 1");
+  ASSERT_EQ(std::future_status::ready,
+            deleter.done.get_future().wait_for(std::chrono::seconds(10)));
 }
 
 TEST(Ciac, TooLongMessagesAreRefusedBySender) {

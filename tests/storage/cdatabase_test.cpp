@@ -254,7 +254,7 @@ TEST(DatabaseOpen, EmptyNewFileHasNoTables) {
 }
 
 TEST(DatabaseOpen, FileThatIsNotADatabaseGivesClearResults) {
-  WriteFile(DriveC("db/garbage.sql"), std::string("this is not a database\0\x01\x02", 27) +
+  WriteFile(DriveC("db/garbage.sql"), std::string("this is not a database\0\x01\x02", 25) +
                                            std::string(5000, 'z'));
   cdatabase db;
   // SQLite reads the header only with the first statement.
