@@ -1,7 +1,9 @@
 # Port layer: main loop, windows and messages, the bus between processes and
 # socket notifications.
-add_library(zv_bustestenv STATIC ${CMAKE_CURRENT_LIST_DIR}/platform_bus/testenv.cpp)
-target_link_libraries(zv_bustestenv PUBLIC zv_platform)
+# An object library, so that its start-up code (the private bus, prefix and
+# home of each test process) is linked into every test even though nothing
+# calls it by name.
+add_library(zv_bustestenv OBJECT ${CMAKE_CURRENT_LIST_DIR}/platform_bus/testenv.cpp)
 
 add_executable(platform_bus_tests
   ${CMAKE_CURRENT_LIST_DIR}/platform_bus/mainloop_test.cpp
@@ -22,3 +24,11 @@ target_compile_definitions(platform_bus_multiprocess_tests PRIVATE
   BUSHELPER_PATH="$<TARGET_FILE:platform_bus_helper>")
 add_dependencies(platform_bus_multiprocess_tests platform_bus_helper)
 gtest_discover_tests(platform_bus_multiprocess_tests PROPERTIES TIMEOUT 120)
+
+# The C++ bus against an independent implementation (peer.py).
+add_executable(platform_bus_interop_tests ${CMAKE_CURRENT_LIST_DIR}/platform_bus/interop_test.cpp)
+target_link_libraries(platform_bus_interop_tests PRIVATE zv_bustestenv zv_testproc zv_platform
+  GTest::gtest_main)
+target_compile_definitions(platform_bus_interop_tests PRIVATE
+  PEER_PY="${CMAKE_CURRENT_LIST_DIR}/platform_bus/peer.py")
+gtest_discover_tests(platform_bus_interop_tests PROPERTIES TIMEOUT 120)
