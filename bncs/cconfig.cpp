@@ -238,10 +238,12 @@ void cconfig::SetBasePath(const char* path, bool write) {
   if (write) WritePrivateProfileStringA("BNCS", "SystemConfigFilePath", m_basePath, kCvSystemFile);
 }
 
-// The three folders are stored under section "Config" of the BNCS system
-// configuration file, the section they are read from, so that a stored
-// value is what the next construction finds.
+// The three folders have always been stored under section "System" of the
+// BNCS system configuration file, where other tools may look for them; they
+// are read from section "Config", so they go there too, or a stored value
+// would never be found by the next start.
 void cconfig::StoreBncsValue(const char* key, const char* value) {
+  WritePrivateProfileStringA("System", key, value, m_basePath);
   WritePrivateProfileStringA("Config", key, value, m_basePath);
 }
 

@@ -259,6 +259,8 @@ TEST_F(SystemPaths, SettersChangeOnlyTheirFieldAndStoreWhereRead) {
     EXPECT_EQ(p.type, 3u);
     EXPECT_EQ(p.base, "c:\\bncs_config.ini");
   }
+  EXPECT_EQ(Ini("c:\\bncs_config.ini", "System", "ConfigPath"), "e:\\drivers");
+  EXPECT_EQ(Ini("c:\\bncs_config.ini", "System", "TempPath"), "<missing>");
   cconfig next;
   Paths p = Read(next);
   EXPECT_EQ(p.config, "e:\\drivers/");
