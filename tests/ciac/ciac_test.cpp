@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <arpa/inet.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/cdatabase.h"
 #include "support/ciac.h"
 #include "tests/storage/storage_env.h"
 
@@ -415,6 +417,80 @@ TEST(Ciac, ParseListAndQuoteSpaces) {
   char text[] = "a b 'c d' e";
   ciac::QuoteSpaces(text);
   EXPECT_STREQ("a\xAC" "b\xAC'c d'\xAC" "e", text);
+}
+
+// Global mode sends to 255.255.255.255, which a test may do only where
+// nothing can leave this machine: inside a network namespace that has no
+// interface but its own loopback (tests/ciac/in_netns.sh makes one).
+bool InIsolatedNamespace() {
+  if (!getenv("ZV_IN_NETNS")) return false;
+  struct if_nameindex* list = if_nameindex();
+  if (!list) return false;
+  bool onlyLoopback = true;
+  for (struct if_nameindex* i = list; i->if_index != 0; ++i)
+    if (strcmp(i->if_name, "lo") != 0) onlyLoopback = false;
+  if_freenameindex(list);
+  return onlyLoopback;
+}
+
+// Change broadcasting of the settings database: every change statement goes
+// out as event 4740 with the exact text that ran, quotes and all.
+TEST(CiacNamespace, DatabaseChangesAreBroadcastAsTheyRan) {
+  if (!InIsolatedNamespace()) GTEST_SKIP() << "runs only inside its own network namespace";
+  int port = FreePort();
+  MakeInstallation(0);
+  RunSql(Databases() + "global.sql",
+         "insert into SYS(idx,sec,prm,val) values(1,'IAC','LocalPort','40100');"
+         "insert into SYS(idx,sec,prm,val) values(2,'IAC','GlobalPort','" +
+             std::to_string(port - 2) + "');");
+  RunSql(DriveC("db/bc.sql"),
+         std::string("create table P") + kParams +
+             "; create table DBX_007(idx integer, tad integer, db0 text, db1 text, db2 text,"
+             " db3 text, db4 text, db5 text, db6 text, db7 text, db8 text, db9 text);");
+  Peer peer(port);
+  cdatabase db;
+  ASSERT_EQ(1, db.OpenDatabase(nullptr, DB_KIND_SQLITE, "c:/db/bc.sql"));
+  EXPECT_EQ(1, db.SetBroadcast(1));
+  EXPECT_EQ(1, db.GetBroadcast());
+
+  auto next = [&](int* f1, int* code, int* a, int* b, int* c, std::string* text) {
+    std::string msg = peer.Receive();
+    char t[CIAC_TEXT_SIZE] = "", name[CIAC_TEXT_SIZE] = "";
+    int f10 = 0;
+    ciac::ParseMessage(msg.data(), static_cast<int>(msg.size()), f1, code, a, b, c, t, name,
+                       nullptr, nullptr, &f10);
+    EXPECT_STREQ("cdatabase", name);
+    EXPECT_EQ(2, f10);
+    *text = t;
+  };
+  int f1, code, a, b, c;
+  std::string text;
+  EXPECT_EQ(SQLITE_OK, db.SetParam("P", "S", "it's", "x"));
+  next(&f1, &code, &a, &b, &c, &text);
+  EXPECT_EQ(3, f1);
+  EXPECT_EQ(4740, code);
+  EXPECT_EQ(0, a + b + c);
+  EXPECT_EQ(0u, text.find("insert into P(tad,sec,prm,val) values("));
+  EXPECT_NE(std::string::npos, text.find(",'S','it''s','x');")) << text;
+  next(&f1, &code, &a, &b, &c, &text);
+  EXPECT_EQ("select rowid from P where sec='S' AND prm='it''s';", text);
+  next(&f1, &code, &a, &b, &c, &text);
+  EXPECT_EQ("update P set idx=1 where rowid=1;", text);
+
+  EXPECT_EQ(SQLITE_OK, db.WriteField(7, 3, 12, "O'Neil"));
+  next(&f1, &code, &a, &b, &c, &text);
+  EXPECT_EQ(7, a);
+  EXPECT_EQ(3, b);
+  EXPECT_EQ(12, c);
+  EXPECT_NE(std::string::npos, text.find(",'O''Neil');")) << text;
+
+  // Switched off: nothing more goes out, the link stays.
+  EXPECT_EQ(0, db.SetBroadcast(0));
+  EXPECT_EQ(SQLITE_OK, db.DeleteParamAt("P", 1));
+  EXPECT_EQ(1, db.SetBroadcast(1));
+  EXPECT_EQ(SQLITE_OK, db.DeleteParamAt("P", 2));
+  next(&f1, &code, &a, &b, &c, &text);
+  EXPECT_EQ("delete from P where idx=2;", text);
 }
 
 }  // namespace
