@@ -59,6 +59,12 @@ TEST(MakeDirectoryPath, CreatesEveryLevelOnADriveAndEntersIt) {
   ASSERT_EQ(chdir("/"), 0);
   EXPECT_TRUE(MakeDirectoryPath("c:/mdp1/app/app_007"));
   EXPECT_EQ(Cwd(), Real(driveC + "/mdp1/app/app_007"));
+
+  // A POSIX absolute path starts at the root of the file system.
+  const std::string posix = MakeTestFolder("posix") + "/one/two";
+  EXPECT_TRUE(MakeDirectoryPath(posix.c_str()));
+  EXPECT_TRUE(IsDir(posix));
+  EXPECT_EQ(Cwd(), Real(posix));
 }
 
 TEST(MakeDirectoryPath, PathTable) {
