@@ -11,11 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bncs/ccsilink.h"
 #include "platform/window.h"
@@ -74,18 +76,29 @@ int main(int argc, char** argv) {
   link.RegisterDevice(1);
   HWND csi = link.GetCsiWindow();
 
-  auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < count; ++i) link.SendIR(1, i % 4096 + 1, (i & 1) ? "1" : "0", 0, false, false);
-  auto t1 = std::chrono::steady_clock::now();
-  for (int i = 0; i < count; ++i) SendMessageA(csi, CSI_MSG_VALUE, 0, i);
-  auto t2 = std::chrono::steady_clock::now();
-
-  double rev = Seconds(t0, t1), bare = Seconds(t1, t2);
-  printf("revertives (wrapped IR, answered by a wrapped 2984): %d in %.1f ms, %.1f us per revertive\n",
-         count, rev * 1e3, rev * 1e6 / count);
-  printf("bare bus SendMessageA round trip to the same process: %d in %.1f ms, %.1f us per message\n",
-         count, bare * 1e3, bare * 1e6 / count);
-  printf("revertive / bare round trip: %.2f\n", bare > 0 ? rev / bare : 0.0);
+  // Several rounds, the two measurements side by side in each, so that a
+  // busy moment on the machine shows as an outlier instead of a bias.
+  const int rounds = 5;
+  std::vector<double> rev, bare;
+  for (int round = 0; round < rounds; ++round) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i)
+      link.SendIR(1, i % 4096 + 1, (i & 1) ? "1" : "0", 0, false, false);
+    auto t1 = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) SendMessageA(csi, CSI_MSG_VALUE, 0, i);
+    auto t2 = std::chrono::steady_clock::now();
+    rev.push_back(Seconds(t0, t1) * 1e6 / count);
+    bare.push_back(Seconds(t1, t2) * 1e6 / count);
+    printf("round %d: revertive %.1f us, bare round trip %.1f us\n", round + 1, rev.back(),
+           bare.back());
+  }
+  std::sort(rev.begin(), rev.end());
+  std::sort(bare.begin(), bare.end());
+  double r = rev[rounds / 2], b = bare[rounds / 2];
+  printf("revertives (wrapped IR answered by a wrapped 2984), %d per round, median: %.1f us per revertive\n",
+         count, r);
+  printf("bare bus SendMessageA round trip to the same process, median: %.1f us per message\n", b);
+  printf("revertive / bare round trip: %.2f\n", b > 0 ? r / b : 0.0);
 
   link.Disconnect();
   kill(pid, SIGTERM);
