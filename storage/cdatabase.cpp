@@ -15,6 +15,7 @@
 #include "storage/csql.h"
 #include "storage/sqlformat.h"
 #include "support/ciac.h"
+#include "support/csufu.h"
 #include "support/events.h"
 #include "support/trace.h"
 
@@ -33,20 +34,23 @@ cdatabase::cdatabase()
       sql_(nullptr),
       profile_(nullptr),
       link_(nullptr),
-      file_(nullptr) {
+      file_(nullptr),
+      linkOwner_(nullptr) {
   result_[0] = '\0';
   path_[0] = '\0';
 }
 
 cdatabase::~cdatabase() {
-  CloseDatabase();
-  delete sql_;  // a connection of OpenNamedDatabase
-  sql_ = nullptr;
   if (link_) {
     link_->Close();
     delete link_;
     link_ = nullptr;
   }
+  delete linkOwner_;
+  linkOwner_ = nullptr;
+  CloseDatabase();
+  delete sql_;  // a connection of OpenNamedDatabase
+  sql_ = nullptr;
 }
 
 int32_t cdatabase::OnCallback(int32_t, int32_t eventCode, int32_t, int32_t, int32_t, void* data) {
@@ -375,8 +379,13 @@ int cdatabase::CloseNamedDatabase() {
 int cdatabase::SetBroadcast(int flag) {
   broadcast_ = flag;
   if (flag && !link_) {
+    // What peers send is of no interest here, and it must never reach this
+    // object's own OnCallback: a datagram naming EV_SQL_ROW would otherwise
+    // plant a value into the result text of a read in progress, from the
+    // link's thread. The link's events go to a stand-by owner instead.
+    if (!linkOwner_) linkOwner_ = new csufu();
     link_ = new ciac();
-    link_->Open(this, 2, "cdatabase");
+    link_->Open(linkOwner_, 2, "cdatabase");
   }
   return flag;
 }

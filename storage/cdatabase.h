@@ -23,6 +23,7 @@ class csql;
 class cprofile;
 class ciac;
 class cparamvalue;
+class csufu;
 
 #define ZV_DB_TEXT_SIZE 256
 
@@ -116,4 +117,6 @@ class cdatabase : public ccallback {
   cprofile* profile_;
   ciac* link_;
   cparamvalue* file_;
+  // Receives (and ignores) what the broadcast link hears.
+  csufu* linkOwner_;
 };

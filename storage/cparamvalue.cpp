@@ -15,6 +15,8 @@ namespace {
 const size_t kSplitLimit = 127;
 // The section tag "[name]" holds at most this many characters.
 const size_t kTagSize = 64;
+// Keys hold at most this many characters (with the terminator).
+const size_t kNameSize = 64;
 // Name of the rewrite's temporary file, created beside the file it replaces.
 const char* const kTempName = "tempfile.tmp";
 
@@ -65,6 +67,15 @@ bool KeyMatches(const std::string& line, const char* key) {
   return cparamvalue::SplitLine(Head(line).c_str(), k, v) && strcmp(k, key) == 0;
 }
 
+// Keys and section names beyond the file's limits are refused: a cut name
+// could match another section or key, and a key whose "=" lies beyond the
+// split limit could never be found again (every lookup would add it anew).
+bool NamesFit(const char* section, const char* key) {
+  if (strlen(section) + 2 < kTagSize && strlen(key) < kNameSize) return true;
+  TraceMessage("Section or key too long: [%.61s] %.63s", section, key);
+  return false;
+}
+
 }  // namespace
 
 cparamvalue::cparamvalue() {}
@@ -100,6 +111,7 @@ int cparamvalue::GetValue(const char* file, const char* section, const char* key
   char tag[kTagSize];
   snprintf(tag, sizeof tag, "[%s]", section);
   TraceMessage("Section %s", tag);
+  if (!NamesFit(section, key)) return 0;
 
   FILE* fp = port_fopen(file, "r");
   if (!fp) {
@@ -139,7 +151,7 @@ int cparamvalue::GetValue(const char* file, const char* section, const char* key
 
 int cparamvalue::SetValue(const char* file, const char* section, const char* key,
                           const char* value) {
-  if (!file || !section || !key) return 0;
+  if (!file || !section || !key || !NamesFit(section, key)) return 0;
   char tag[kTagSize];
   snprintf(tag, sizeof tag, "[%s]", section);
   std::string entry = std::string(key) + "=" + (value ? value : "") + "\r\n";

@@ -119,6 +119,16 @@ TEST_F(ParamValueTest, FailuresLeaveEverythingAsItWas) {
   EXPECT_EQ(0, pv_.GetValue(nowhere.c_str(), "S", "K", dest, "d"));
   EXPECT_STREQ("untouched", dest);
   EXPECT_EQ(0, pv_.CreateConfigFile(nowhere.c_str()));
+  // Names beyond the limits (section 61, key 63 characters) are refused.
+  rmdir((dir_ + "/tempfile.tmp").c_str());
+  std::string longSection(62, 's'), longKey(64, 'k');
+  EXPECT_EQ(0, pv_.SetValue(file_.c_str(), longSection.c_str(), "K", "2"));
+  EXPECT_EQ(0, pv_.SetValue(file_.c_str(), "S", longKey.c_str(), "2"));
+  EXPECT_EQ(0, pv_.GetValue(file_.c_str(), "S", longKey.c_str(), dest, "d"));
+  EXPECT_EQ("[S]\nK=1\n", ReadFile(file_));
+  EXPECT_EQ(1, pv_.SetValue(file_.c_str(), std::string(61, 's').c_str(),
+                            std::string(63, 'k').c_str(), "2"));
+  EXPECT_EQ("2", Get(std::string(61, 's').c_str(), std::string(63, 'k').c_str(), "d"));
 }
 
 TEST_F(ParamValueTest, StaleTempFileIsReplaced) {
