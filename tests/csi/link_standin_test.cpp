@@ -32,11 +32,13 @@ class Owner : public ccallback {
  public:
   std::vector<Event> events;
   int32_t result = 1;
+  std::function<void(const char*)> onCommand;  // runs inside the 266 event
   int32_t OnCallback(int32_t instance, int32_t code, int32_t first, int32_t second,
                      int32_t third, void* data) override {
     Event e{instance, code, first, second, third, (intptr_t)data, ""};
     if (code == EV_CSI_COMMAND && data) e.text = (const char*)data;
     events.push_back(e);
+    if (code == EV_CSI_COMMAND && onCommand) onCommand((const char*)data);
     return result;
   }
   int Count(int code) const {
@@ -73,7 +75,7 @@ class LinkWithStandin : public ::testing::Test {
   void TearDown() override {
     if (standin_) {
       standin_->CloseInput();
-      standin_->WaitExit(kWait);
+      EXPECT_EQ(standin_->WaitExit(kWait), 0) << "the stand-in ends at the end of its input";
     }
   }
 
@@ -246,6 +248,39 @@ TEST_F(LinkWithStandin, CommandsAndModeChangesFromTheClient) {
   }
   // A text the driver's handler left alone comes back in the reply.
   EXPECT_GE(standin_->WaitLine("2984 param=1 IW 7 'on air' 12 3", kWait), 0);
+}
+
+TEST_F(LinkWithStandin, APollIsAnsweredWithRevertivesWhileTheClientWaits) {
+  StartStandin();
+  ConnectLink();
+  link_.RegisterDevice(12);
+  // As the driver does: answer the poll from inside the command event.
+  owner_.onCommand = [this](const char* text) {
+    if (std::string(text) != "IP 12 1 3 7") return;
+    const char* values[] = {"a", "b", "c"};
+    for (int i = 1; i <= 3; ++i) link_.SendIR(12, i, values[i - 1], 7, false, i == 3);
+  };
+  int before = standin_->LineCount();
+  ASSERT_TRUE(standin_->Send("IP 12 1 3 7"));
+  int s = ServeLine("sent 2189 result=1", before);
+  ASSERT_GE(s, 0);
+  std::vector<std::string> lines = standin_->Lines();
+  std::vector<std::string> got(lines.begin() + before, lines.begin() + s);
+  std::vector<std::string> want = {
+      "2187 param=7 IR 012 001 'a'", "2187 param=7 IR 012 002 'b'",
+      "2187 param=7 bit15 IR 012 003 'c'", "2984 param=1 IP 12 1 3 7"};
+  EXPECT_EQ(got, want);
+}
+
+TEST_F(LinkWithStandin, CommandsGivenAsArgumentsWaitForARegistration) {
+  StartStandin({"IP 7 1 1 3", "txrx 7"});
+  ConnectLink();
+  EXPECT_FALSE(Serve([&] { return !owner_.events.empty(); }, 200))
+      << "nothing is sent before a driver registered";
+  link_.RegisterDevice(7);
+  ASSERT_TRUE(Serve([&] { return owner_.Count(EV_CSI_TXRX) == 1; }));
+  ASSERT_EQ(owner_.events.size(), 2u);
+  EXPECT_EQ(owner_.events[0].text, "IP 7 1 1 3");
 }
 
 TEST_F(LinkWithStandin, AWrapped2984IsStoredAndNeverDispatched) {
