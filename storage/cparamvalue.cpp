@@ -1,5 +1,6 @@
 #include "storage/cparamvalue.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -171,6 +172,9 @@ int cparamvalue::SetValue(const char* file, const char* section, const char* key
     fclose(in);
     return 0;
   }
+  // The replacement keeps the access rights of the file it replaces.
+  struct stat st;
+  if (fstat(fileno(in), &st) == 0) fchmod(fileno(out), st.st_mode & 07777);
 
   bool inside = false, seen = false, written = false;
   std::string line;

@@ -6,7 +6,10 @@ add_executable(ciac_tests
   ${CMAKE_CURRENT_LIST_DIR}/ciac/ciac_test.cpp)
 target_link_libraries(ciac_tests PRIVATE zv_settings SQLite::SQLite3 GTest::gtest_main
                       Threads::Threads)
-gtest_discover_tests(ciac_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+# Ports are chosen free by each test; the lock keeps two test processes from
+# picking the same one at the same moment.
+gtest_discover_tests(ciac_tests DISCOVERY_TIMEOUT 30
+                     PROPERTIES TIMEOUT 60 RESOURCE_LOCK zv_ciac_udp_ports)
 
 # Global mode (the limited broadcast address) only inside a network namespace
 # of the test's own; skipped where namespaces are not available.

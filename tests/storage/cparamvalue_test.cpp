@@ -2,6 +2,7 @@
 // that a rewrite interrupted at any moment leaves the file whole.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,8 +97,12 @@ TEST_F(ParamValueTest, LookupRules) {
 TEST_F(ParamValueTest, OtherFileNamesAreRewrittenInPlace) {
   std::string other = dir_ + "/site.cfg";
   WriteFile(other, "[S]\nK=1\n");
+  chmod(other.c_str(), 0640);
   EXPECT_EQ(1, pv_.SetValue(other.c_str(), "S", "K", "2"));
   EXPECT_EQ("[S]\r\nK=2\r\n", ReadFile(other));
+  struct stat st;
+  ASSERT_EQ(0, stat(other.c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 07777u);
   EXPECT_FALSE(FileExists(file_));
   EXPECT_FALSE(FileExists(dir_ + "/tempfile.tmp"));
 }
