@@ -136,12 +136,14 @@ TEST(Ctcp, ConnectThatFailsAtOnceIsReportedAndReleasesItsSocket) {
   EventRecorder r;
   ctcp tcp;
   ASSERT_EQ(tcp.Init(&r, 3, ctcp::TCP_MODE_RAW, 0), 0);
-  const int before = OpenDescriptors();
-  for (int attempt = 1; attempt <= 3; ++attempt) {
+  // The first attempt may open the loop's own descriptors; count after it.
+  int before = 0;
+  for (int attempt = 1; attempt <= 4; ++attempt) {
     ASSERT_GT(tcp.Connect("", FreePort()), 0);
     ASSERT_TRUE(RunUntil([&] { return r.Count(EV_TCP_FAILED) + r.Count(EV_TCP_REFUSED) == attempt; }));
+    if (attempt == 1) before = OpenDescriptors();
   }
-  EXPECT_EQ(r.Count(EV_TCP_CLOSED), 3);
+  EXPECT_EQ(r.Count(EV_TCP_CLOSED), 4);
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
