@@ -138,9 +138,13 @@ LRESULT ReceiveCopyData(HWND own, HWND sender, const COPYDATASTRUCT* cds) {
     return 0;
   }
 
+  // The window system's own messages (WM_CREATE, WM_COPYDATA, ...) carry
+  // structures, not a text or a number: never handed on, answered with 0.
+  bool dispatch = message >= WM_USER;
+
   if (cds->cbData == COPYDATA_NUMBER) {
     uint32_t value = ParseHexNumber(cds->lpData, size);
-    LRESULT r = SendMessageA(own, (UINT)message, (WPARAM)param, (LPARAM)value);
+    LRESULT r = dispatch ? SendMessageA(own, (UINT)message, (WPARAM)param, (LPARAM)value) : 0;
     char number[COPYDATA_NUMBER];
     FormatNumber(number, value);
     SendWrapped(own, sender, MSG_COPYDATA_REPLY, (int)(r & 0xFFFF), number, COPYDATA_NUMBER,
@@ -155,10 +159,13 @@ LRESULT ReceiveCopyData(HWND own, HWND sender, const COPYDATASTRUCT* cds) {
   memset(text, 0, sizeof text);
   DWORD n = size < (DWORD)COPYDATA_TEXT ? size : (DWORD)COPYDATA_TEXT;
   if (n) memcpy(text, cds->lpData, n);
-  if (g_unwrappedDepth < kMaxNesting) g_unwrapped[g_unwrappedDepth] = text;
-  ++g_unwrappedDepth;
-  LRESULT r = SendMessageA(own, (UINT)message, (WPARAM)param, (LPARAM)(intptr_t)text);
-  --g_unwrappedDepth;
+  LRESULT r = 0;
+  if (dispatch) {
+    if (g_unwrappedDepth < kMaxNesting) g_unwrapped[g_unwrappedDepth] = text;
+    ++g_unwrappedDepth;
+    r = SendMessageA(own, (UINT)message, (WPARAM)param, (LPARAM)(intptr_t)text);
+    --g_unwrappedDepth;
+  }
   SendWrapped(own, sender, MSG_COPYDATA_REPLY, (int)(r & 0xFFFF), text, COPYDATA_TEXT, nullptr);
   return r;
 }
@@ -219,8 +226,11 @@ HWND ccopydata::FindWindowByTitle(const char* title) {
 
 LRESULT ccopydata::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CREATE) {
+    // Only the creation itself: a WM_CREATE sent later (across the bus a
+    // plain number) must not replace the object.
     const CREATESTRUCTA* cs = (const CREATESTRUCTA*)(intptr_t)lParam;
-    if (cs) SetWindowLongPtrA(hwnd, 0, (LONG_PTR)cs->lpCreateParams);
+    if (cs && GetWindowLongPtrA(hwnd, 0) == 0)
+      SetWindowLongPtrA(hwnd, 0, (LONG_PTR)cs->lpCreateParams);
     return 0;
   }
   ccopydata* self = (ccopydata*)GetWindowLongPtrA(hwnd, 0);

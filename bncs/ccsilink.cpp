@@ -149,8 +149,11 @@ LRESULT ccsilink::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT ccsilink::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CREATE) {
+    // Only the creation itself: a WM_CREATE sent later (across the bus a
+    // plain number) must not replace the object.
     const CREATESTRUCTA* cs = (const CREATESTRUCTA*)(intptr_t)lParam;
-    if (cs) SetWindowLongPtrA(hwnd, 0, (LONG_PTR)cs->lpCreateParams);
+    if (cs && GetWindowLongPtrA(hwnd, 0) == 0)
+      SetWindowLongPtrA(hwnd, 0, (LONG_PTR)cs->lpCreateParams);
     return 0;
   }
   ccsilink* self = (ccsilink*)GetWindowLongPtrA(hwnd, 0);

@@ -205,6 +205,11 @@ TEST_F(LinkWithStandin, CommandsAndModeChangesFromTheClient) {
     const char* sent;   // the stand-in's result line
   };
   std::vector<Case> cases = {
+      // Window-system messages from a peer: neither obeyed nor fatal.
+      {"send 1 0 12345", 0, 0, "", "sent 1 result=0"},
+      {"text 1 0 abc", 0, 0, "", "sent 1 result=0"},
+      {"text 74 0 abc", 0, 0, "", "sent 74 result=0"},
+      {"number 74 0 5", 0, 0, "", "sent 74 result=0"},
       {"IP 7 1 10 3", EV_CSI_COMMAND, 0, "IP 7 1 10 3", "sent 2189 result=1"},
       {"IW 7 'on air' 12 3", EV_CSI_COMMAND, 0, "IW 7 'on air' 12 3", "sent 2189 result=1"},
       // number form: eight hexadecimal digits spelling 999

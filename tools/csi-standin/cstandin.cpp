@@ -144,8 +144,11 @@ HWND cstandin::FindDriverByLowWord(WPARAM low) const {
 
 LRESULT cstandin::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CREATE) {
+    // Only the creation itself: a WM_CREATE sent later (across the bus a
+    // plain number) must not replace the object.
     const CREATESTRUCTA* cs = (const CREATESTRUCTA*)(intptr_t)lParam;
-    if (cs) SetWindowLongPtrA(hwnd, 0, (LONG_PTR)cs->lpCreateParams);
+    if (cs && GetWindowLongPtrA(hwnd, 0) == 0)
+      SetWindowLongPtrA(hwnd, 0, (LONG_PTR)cs->lpCreateParams);
     return 0;
   }
   cstandin* self = (cstandin*)GetWindowLongPtrA(hwnd, 0);
