@@ -34,8 +34,28 @@ void cinfotable::SetCacheMode(int flag) {
       if (!slots_[n]) slots_[n] = (char*)calloc(INFOTABLE_RECORD, 1);
       changed_[n] = false;
     }
+    // Switched on while the file is open: the memory copy starts from it.
+    if (file_) LoadCache();
   } else {
+    // Leaving cache mode writes what is still pending before the memory goes.
+    if (cacheMode_ == 1) {
+      Flush();
+      FreeCache();
+    }
     cacheMode_ = flag;
+  }
+}
+
+void cinfotable::LoadCache() {
+  for (int n = 1; n <= INFOTABLE_SLOTS; ++n) {
+    if (!slots_[n]) slots_[n] = (char*)calloc(INFOTABLE_RECORD, 1);
+    if (!slots_[n]) continue;
+    char record[INFOTABLE_RECORD + 1];
+    ReadRecord(n, record);
+    // The memory copy keeps at most 255 characters and its terminator.
+    memcpy(slots_[n], record, INFOTABLE_MAX_TEXT);
+    slots_[n][INFOTABLE_MAX_TEXT] = 0;
+    changed_[n] = false;
   }
 }
 
@@ -69,17 +89,7 @@ bool cinfotable::Open(const char* path) {
     return false;
   }
   debug_->Print("Successfully opened %s", path);
-  if (cacheMode_ == 1) {
-    for (int n = 1; n <= INFOTABLE_SLOTS; ++n) {
-      if (!slots_[n]) slots_[n] = (char*)calloc(INFOTABLE_RECORD, 1);
-      char record[INFOTABLE_RECORD + 1];
-      ReadRecord(n, record);
-      // The memory copy keeps at most 255 characters and its terminator.
-      memcpy(slots_[n], record, INFOTABLE_MAX_TEXT);
-      slots_[n][INFOTABLE_MAX_TEXT] = 0;
-      changed_[n] = false;
-    }
-  }
+  if (cacheMode_ == 1) LoadCache();
   return true;
 }
 

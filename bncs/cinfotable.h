@@ -33,7 +33,8 @@ class cinfotable {
   ~cinfotable();
 
   // 1: cache mode (memory for every slot); anything else: direct mode.
-  // Called before Open.
+  // Normally called before Open; switched on later, the memory copy is read
+  // from the open file, and switched off, pending slots are written first.
   void SetCacheMode(int flag);
   // Opens the data file for reading and writing, creating it (all zero, full
   // size) when missing. True when open. The path is a port-layer path.
@@ -62,6 +63,7 @@ class cinfotable {
  private:
   bool WriteRecord(int slot, const char* text);
   bool ReadRecord(int slot, char* dest);
+  void LoadCache();
   void FreeCache();
 
   FILE* file_;

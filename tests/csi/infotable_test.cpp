@@ -142,6 +142,17 @@ TEST(InfoTable, CacheModeWritesChangedSlotsOnFlushAndClose) {
   t.Close();
   EXPECT_EQ(std::string((const char*)&ReadFile(path)[512]), "at close");
 
+  // Switching modes on an open table loses nothing.
+  cinfotable m;
+  ASSERT_TRUE(m.Open(path.c_str()));
+  m.SetCacheMode(1);
+  EXPECT_EQ(Slot(m, 3), "at close");
+  m.WriteSlot(4, "pending");
+  m.SetCacheMode(0);
+  EXPECT_EQ(std::string((const char*)&ReadFile(path)[768]), "pending");
+  EXPECT_EQ(Slot(m, 4), "pending");
+  m.Close();
+
   // Slots out of range: ignored, the destination untouched, GetSlot empty.
   cinfotable c;
   c.SetCacheMode(1);
