@@ -134,9 +134,10 @@ int32_t cprofile::ReadProfileString(const char* file, const char* section, const
     CopyToDestination(dest, length, value);
     return ToInt32(value);
   }
-  if (def == nullptr) return 0;
-  // The default is the answer whether or not it is written back.
-  if (m_writeBack) WritePrivateProfileStringA(section, key, def, path);
+  // Without write-back a missing value stays missing: the destination keeps
+  // what the caller put there, which is how such a caller tells "missing".
+  if (def == nullptr || !m_writeBack) return 0;
+  WritePrivateProfileStringA(section, key, def, path);
   CopyToDestination(dest, length, def);
   return ToInt32(def);
 }
@@ -159,8 +160,8 @@ int32_t cprofile::ReadDatabase(int32_t device, const char* section, const char* 
     CopyToDestination(dest, length, value);
     return ToInt32(value);
   }
-  if (def == nullptr) return 0;
-  if (m_database != nullptr && m_writeBack) m_database->SetParam(table, section, key, def);
+  if (def == nullptr || !m_writeBack) return 0;
+  if (m_database != nullptr) m_database->SetParam(table, section, key, def);
   CopyToDestination(dest, length, def);
   return ToInt32(def);
 }

@@ -65,12 +65,12 @@ TEST_F(DeviceProfile, MissingKeyWithoutDefaultWritesNothing) {
   EXPECT_FALSE(Exists("c:\\windows\\X.INI"));
 }
 
-TEST_F(DeviceProfile, WithoutWriteBackTheDefaultIsAnsweredButNotStored) {
+TEST_F(DeviceProfile, WithoutWriteBackAMissingValueStaysMissing) {
   cprofile profile;
   profile.SetWriteBack(false);
   char dest[16] = "keep";
-  EXPECT_EQ(profile.ReadProfileString("X.INI", "S", "K", dest, sizeof dest, "42"), 42);
-  EXPECT_STREQ(dest, "42");
+  EXPECT_EQ(profile.ReadProfileString("X.INI", "S", "K", dest, sizeof dest, "42"), 0);
+  EXPECT_STREQ(dest, "keep");
   EXPECT_FALSE(Exists("c:\\windows\\X.INI"));
   profile.SetWriteBack(true);
   EXPECT_EQ(profile.ReadProfileString("X.INI", "S", "K", dest, sizeof dest, "43"), 43);
