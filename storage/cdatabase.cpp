@@ -15,14 +15,13 @@
 #include "storage/csql.h"
 #include "storage/sqlformat.h"
 #include "support/ciac.h"
-#include "support/csufu.h"
 #include "support/events.h"
 #include "support/trace.h"
 
 namespace {
 
+// Statement buffers: reads of one value, and writes.
 const size_t kShortStatement = 128;
-const size_t kMediumStatement = 256;
 const size_t kLongStatement = 512;
 
 }  // namespace
@@ -34,8 +33,7 @@ cdatabase::cdatabase()
       sql_(nullptr),
       profile_(nullptr),
       link_(nullptr),
-      file_(nullptr),
-      linkOwner_(nullptr) {
+      file_(nullptr) {
   result_[0] = '\0';
   path_[0] = '\0';
 }
@@ -46,15 +44,20 @@ cdatabase::~cdatabase() {
     delete link_;
     link_ = nullptr;
   }
-  delete linkOwner_;
-  linkOwner_ = nullptr;
   CloseDatabase();
-  delete sql_;  // a connection of OpenNamedDatabase
+  // Whatever a change of storage kind left behind (and a connection of
+  // OpenNamedDatabase) goes too.
+  delete sql_;
   sql_ = nullptr;
+  delete file_;
+  file_ = nullptr;
+  delete profile_;
+  profile_ = nullptr;
 }
 
 int32_t cdatabase::OnCallback(int32_t, int32_t eventCode, int32_t, int32_t, int32_t, void* data) {
-  if (eventCode == EV_SQL_ROW && data) SqlCopyText(result_, sizeof result_, static_cast<char*>(data));
+  if (eventCode == EV_SQL_ROW && data)
+    SqlCopyText(result_, sizeof result_, static_cast<char*>(data));
   return 0;
 }
 
@@ -173,8 +176,8 @@ int cdatabase::GetParam(const char* table, const char* section, const char* para
   if (!IsValidTableName(table)) {
     RefuseTable(table);
   } else if (!SqlQuoteInto(section, sec) || !SqlQuoteInto(param, prm) ||
-             !SqlFormat(sql, sizeof sql, "select val from %s where sec='%s' AND prm='%s';",
-                              table, sec, prm)) {
+             !SqlFormat(sql, sizeof sql, "select val from %s where sec='%s' AND prm='%s';", table,
+                        sec, prm)) {
     RefuseLong();
   } else {
     ok = SelectValue(sql, found, sizeof found);
@@ -203,18 +206,16 @@ int cdatabase::SetParam(const char* table, const char* section, const char* para
   char select[kLongStatement], first[kLongStatement], second[kLongStatement];
   const long long now = SqlNow();
 
-  if (!SqlFormat(select, sizeof select, "select idx from %s where sec='%s' AND prm='%s';",
-                       table, sec, prm))
+  if (!SqlFormat(select, sizeof select, "select idx from %s where sec='%s' AND prm='%s';", table,
+                 sec, prm))
     return RefuseLong();
   result_[0] = '\0';
   Run(select);
   if (strstr(result_, " = ")) {
-    if (!SqlFormat(first, sizeof first,
-                         "update %s set val='%s' where sec='%s' AND prm='%s';", table, val, sec,
-                         prm) ||
-        !SqlFormat(second, sizeof second,
-                         "update %s set tad=%lld where sec='%s' AND prm='%s';", table, now, sec,
-                         prm))
+    if (!SqlFormat(first, sizeof first, "update %s set val='%s' where sec='%s' AND prm='%s';",
+                   table, val, sec, prm) ||
+        !SqlFormat(second, sizeof second, "update %s set tad=%lld where sec='%s' AND prm='%s';",
+                   table, now, sec, prm))
       return RefuseLong();
     int rc1 = RunChange(first);
     int rc2 = RunChange(second);
@@ -223,10 +224,10 @@ int cdatabase::SetParam(const char* table, const char* section, const char* para
   }
 
   if (!SqlFormat(first, sizeof first,
-                       "insert into %s(tad,sec,prm,val) values(%lld,'%s','%s','%s');", table, now,
-                       sec, prm, val) ||
-      !SqlFormat(second, sizeof second, "select rowid from %s where sec='%s' AND prm='%s';",
-                       table, sec, prm))
+                 "insert into %s(tad,sec,prm,val) values(%lld,'%s','%s','%s');", table, now, sec,
+                 prm, val) ||
+      !SqlFormat(second, sizeof second, "select rowid from %s where sec='%s' AND prm='%s';", table,
+                 sec, prm))
     return RefuseLong();
   int rc = RunChange(first);
   // A refused insert must not read as success through the select after it.
@@ -237,21 +238,20 @@ int cdatabase::SetParam(const char* table, const char* section, const char* para
   if (!eq) return rc;
   long long rowid = atoll(eq + 3);
   char update[kLongStatement];
-  if (!SqlFormat(update, sizeof update, "update %s set idx=%lld where rowid=%lld;", table,
-                       rowid, rowid))
+  if (!SqlFormat(update, sizeof update, "update %s set idx=%lld where rowid=%lld;", table, rowid,
+                 rowid))
     return RefuseLong();
   return RunChange(update);
 }
 
-int cdatabase::SetParamInt(const char* table, const char* section, const char* param,
-                           int value) {
+int cdatabase::SetParamInt(const char* table, const char* section, const char* param, int value) {
   char text[16];
   snprintf(text, sizeof text, "%d", value);
   return SetParam(table, section, param, text);
 }
 
-int cdatabase::GetOrSetParam(const char* table, const char* section, const char* param,
-                             char* text, const char* def, size_t textSize) {
+int cdatabase::GetOrSetParam(const char* table, const char* section, const char* param, char* text,
+                             const char* def, size_t textSize) {
   if (GetParam(table, section, param, text, nullptr, textSize)) return 1;
   if (kind_ == DB_KIND_NONE) return 0;
   int rc = SetParam(table, section, param, def ? def : "");
@@ -301,8 +301,8 @@ int cdatabase::SetParamAt(const char* table, const char* section, const char* pa
     return rc;
   }
   if (!SqlFormat(sql, sizeof sql,
-                       "insert into %s(idx,tad,sec,prm,val) values(%d,%lld,'%s','%s','%s');", table,
-                       idx, now, sec, prm, val))
+                 "insert into %s(idx,tad,sec,prm,val) values(%d,%lld,'%s','%s','%s');", table, idx,
+                 now, sec, prm, val))
     return RefuseLong();
   return RunChange(sql);
 }
@@ -318,8 +318,8 @@ int cdatabase::GetParamAt(const char* table, char* section, char* param, char* v
   if (!valid) RefuseTable(table);
   for (int i = 0; i < 3; ++i) {
     found = 0;
-    if (valid && SqlFormat(sql, sizeof sql, "select %s from %s where idx=%d;", columns[i],
-                                 table, idx)) {
+    if (valid &&
+        SqlFormat(sql, sizeof sql, "select %s from %s where idx=%d;", columns[i], table, idx)) {
       char text[sizeof result_];
       found = SelectValue(sql, text, sizeof text);
       if (found) SqlCopyText(dests[i], textSize, text);
@@ -335,8 +335,7 @@ int cdatabase::DeleteParamAt(const char* table, int idx) {
   if (!SqlReady()) return 0;
   if (!IsValidTableName(table)) return RefuseTable(table);
   char sql[kShortStatement];
-  if (!SqlFormat(sql, sizeof sql, "delete from %s where idx=%d;", table, idx))
-    return RefuseLong();
+  if (!SqlFormat(sql, sizeof sql, "delete from %s where idx=%d;", table, idx)) return RefuseLong();
   return RunChange(sql);
 }
 
@@ -383,9 +382,8 @@ int cdatabase::SetBroadcast(int flag) {
     // object's own OnCallback: a datagram naming EV_SQL_ROW would otherwise
     // plant a value into the result text of a read in progress, from the
     // link's thread. The link's events go to a stand-by owner instead.
-    if (!linkOwner_) linkOwner_ = new csufu();
     link_ = new ciac();
-    link_->Open(linkOwner_, 2, "cdatabase");
+    link_->Open(&linkOwner_, 2, "cdatabase");
   }
   return flag;
 }

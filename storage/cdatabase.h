@@ -18,12 +18,12 @@
 #include <cstdint>
 
 #include "support/ccallback.h"
+#include "support/csufu.h"
 
 class csql;
 class cprofile;
 class ciac;
 class cparamvalue;
-class csufu;
 
 #define ZV_DB_TEXT_SIZE 256
 
@@ -54,8 +54,8 @@ class cdatabase : public ccallback {
   int GetStorageKind() const { return kind_; }
 
   // Named parameters.
-  int GetParam(const char* table, const char* section, const char* param, char* text,
-               int* value, size_t textSize = ZV_DB_TEXT_SIZE);
+  int GetParam(const char* table, const char* section, const char* param, char* text, int* value,
+               size_t textSize = ZV_DB_TEXT_SIZE);
   int SetParam(const char* table, const char* section, const char* param, const char* value);
   int SetParamInt(const char* table, const char* section, const char* param, int value);
   int GetOrSetParam(const char* table, const char* section, const char* param, char* text,
@@ -82,8 +82,7 @@ class cdatabase : public ccallback {
   int WriteIgnEntry(int table, int idx, int delay, const char* text);
   int ReadIgnEntry(int table, int idx, int* delay, char* text, size_t textSize = ZV_DB_TEXT_SIZE);
   int WriteCpmEntry(int table, int row, const char* bitmap, const char* text);
-  int ReadCpmEntry(int table, int row, char* bitmap, char* text,
-                   size_t textSize = ZV_DB_TEXT_SIZE);
+  int ReadCpmEntry(int table, int row, char* bitmap, char* text, size_t textSize = ZV_DB_TEXT_SIZE);
 
   // Change broadcasting over the UDP link (event EV_DB_CHANGE).
   int SetBroadcast(int flag);
@@ -118,5 +117,5 @@ class cdatabase : public ccallback {
   ciac* link_;
   cparamvalue* file_;
   // Receives (and ignores) what the broadcast link hears.
-  csufu* linkOwner_;
+  csufu linkOwner_;
 };

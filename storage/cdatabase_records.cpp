@@ -70,18 +70,17 @@ int cdatabase::WriteField(int table, int field, int idx, const char* text) {
   const long long now = SqlNow();
   if (strstr(result_, " = ")) {
     char tad[kLongStatement];
-    if (!SqlFormat(sql, sizeof sql, "update DBX_%03d set db%d='%s' where idx=%d;", table,
-                         field, quoted, idx) ||
-        !SqlFormat(tad, sizeof tad, "update DBX_%03d set tad=%lld where idx=%d;", table,
-                         now, idx))
+    if (!SqlFormat(sql, sizeof sql, "update DBX_%03d set db%d='%s' where idx=%d;", table, field,
+                   quoted, idx) ||
+        !SqlFormat(tad, sizeof tad, "update DBX_%03d set tad=%lld where idx=%d;", table, now, idx))
       return RefuseLong();
     int rc = SQLITE_OK;
     Keep(&rc, RunChange(sql, table, field, idx));
     Keep(&rc, RunChange(tad));
     return rc;
   }
-  if (!SqlFormat(sql, sizeof sql, "insert into DBX_%03d(idx,tad,db%d) values(%d,%lld,'%s');",
-                       table, field, idx, now, quoted))
+  if (!SqlFormat(sql, sizeof sql, "insert into DBX_%03d(idx,tad,db%d) values(%d,%lld,'%s');", table,
+                 field, idx, now, quoted))
     return RefuseLong();
   return RunChange(sql, table, field, idx);
 }
@@ -148,7 +147,7 @@ int cdatabase::FindField(int table, int field, const char* text) {
   char quoted[ZV_SQL_QUOTED_SIZE], sql[kMediumStatement];
   if (!SqlQuoteInto(text, quoted) ||
       !SqlFormat(sql, sizeof sql, "select idx from DBX_%03d where db%d='%s';", table, field,
-                       quoted)) {
+                 quoted)) {
     RefuseLong();
     return -1;
   }
@@ -173,12 +172,10 @@ int cdatabase::WriteIgnEntry(int table, int idx, int delay, const char* text) {
   const long long now = SqlNow();
   if (strstr(result_, " = ")) {
     char s1[kShortStatement], s2[kShortStatement], s3[kShortStatement];
-    if (!SqlFormat(s1, sizeof s1, "update IGN_%03d set dly=%d where idx=%d;", table, delay,
-                         idx) ||
-        !SqlFormat(s2, sizeof s2, "update IGN_%03d set app='%s' where idx=%d;", table,
-                         quoted, idx) ||
-        !SqlFormat(s3, sizeof s3, "update IGN_%03d set tad=%lld where idx=%d;", table, now,
-                         idx))
+    if (!SqlFormat(s1, sizeof s1, "update IGN_%03d set dly=%d where idx=%d;", table, delay, idx) ||
+        !SqlFormat(s2, sizeof s2, "update IGN_%03d set app='%s' where idx=%d;", table, quoted,
+                   idx) ||
+        !SqlFormat(s3, sizeof s3, "update IGN_%03d set tad=%lld where idx=%d;", table, now, idx))
       return RefuseLong();
     int rc = SQLITE_OK;
     Keep(&rc, RunChange(s1));
@@ -186,9 +183,8 @@ int cdatabase::WriteIgnEntry(int table, int idx, int delay, const char* text) {
     Keep(&rc, RunChange(s3));
     return rc;
   }
-  if (!SqlFormat(sql, sizeof sql,
-                       "insert into IGN_%03d(idx,tad,dly,app) values(%d,%lld,%d,'%s');", table, idx,
-                       now, delay, quoted))
+  if (!SqlFormat(sql, sizeof sql, "insert into IGN_%03d(idx,tad,dly,app) values(%d,%lld,%d,'%s');",
+                 table, idx, now, delay, quoted))
     return RefuseLong();
   return RunChange(sql);
 }
@@ -224,12 +220,9 @@ int cdatabase::WriteCpmEntry(int table, int row, const char* bitmap, const char*
   const long long now = SqlNow();
   if (strstr(result_, " = ")) {
     char s1[kLongStatement], s2[kLongStatement], s3[kLongStatement];
-    if (!SqlFormat(s1, sizeof s1, "update CPM_%03d set bmp='%s' where idx=%d;", table, bmp,
-                         row) ||
-        !SqlFormat(s2, sizeof s2, "update CPM_%03d set app='%s' where idx=%d;", table, app,
-                         row) ||
-        !SqlFormat(s3, sizeof s3, "update CPM_%03d set tad=%lld where idx=%d;", table, now,
-                         row))
+    if (!SqlFormat(s1, sizeof s1, "update CPM_%03d set bmp='%s' where idx=%d;", table, bmp, row) ||
+        !SqlFormat(s2, sizeof s2, "update CPM_%03d set app='%s' where idx=%d;", table, app, row) ||
+        !SqlFormat(s3, sizeof s3, "update CPM_%03d set tad=%lld where idx=%d;", table, now, row))
       return RefuseLong();
     int rc = SQLITE_OK;
     Keep(&rc, RunChange(s1));
@@ -238,8 +231,8 @@ int cdatabase::WriteCpmEntry(int table, int row, const char* bitmap, const char*
     return rc;
   }
   if (!SqlFormat(sql, sizeof sql,
-                       "insert into CPM_%03d(idx,tad,bmp,app) values(%d,%lld,'%s','%s');", table,
-                       row, now, bmp, app))
+                 "insert into CPM_%03d(idx,tad,bmp,app) values(%d,%lld,'%s','%s');", table, row,
+                 now, bmp, app))
     return RefuseLong();
   return RunChange(sql);
 }

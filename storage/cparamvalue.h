@@ -15,8 +15,8 @@ class cparamvalue {
   // cannot be opened or the default cannot be added (destination untouched).
   // A missing file is created with its comment line.
   // The destination receives at most destSize - 1 characters.
-  int GetValue(const char* file, const char* section, const char* key, char* dest,
-               const char* def, size_t destSize = 64);
+  int GetValue(const char* file, const char* section, const char* key, char* dest, const char* def,
+               size_t destSize = 64);
   // 1 when the file was rewritten, 0 when the file or the temporary file
   // cannot be opened, the new content cannot be written or put in place, or
   // the section name (61) or key (63 characters) is too long. The new

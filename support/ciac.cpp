@@ -355,8 +355,8 @@ int ciac::SendFields(int field1, int eventCode, uint32_t first, uint32_t second,
   int n;
   {
     std::lock_guard<std::mutex> lock(textLock_);
-    n = snprintf(message, sizeof message, "%d %d %u %u %u '%s' '%s' '%s' %d %d", field1,
-                 eventCode, first, second, third, body, name_, tag_, workstation_, mode_);
+    n = snprintf(message, sizeof message, "%d %d %u %u %u '%s' '%s' '%s' %d %d", field1, eventCode,
+                 first, second, third, body, name_, tag_, workstation_, mode_);
   }
   if (n < 0) return -1;
   return SendBytes(message, static_cast<size_t>(n));
@@ -443,7 +443,9 @@ void ciac::QuoteSpaces(char* text) {
   if (!text) return;
   bool inside = false;
   for (char* p = text; *p; ++p) {
-    if (*p == '\'') inside = !inside;
-    else if (*p == ' ' && !inside) *p = kBlankSubstitute;
+    if (*p == '\'')
+      inside = !inside;
+    else if (*p == ' ' && !inside)
+      *p = kBlankSubstitute;
   }
 }

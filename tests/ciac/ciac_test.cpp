@@ -3,11 +3,13 @@
 // test; global mode is checked only by the address it would use. The
 // installation (install database, local.sql, global.sql) is made in the
 // test's own temporary prefix.
-#include <gtest/gtest.h>
-#include <sqlite3.h>
+#include "support/ciac.h"
+
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,7 +21,6 @@
 #include <vector>
 
 #include "storage/cdatabase.h"
-#include "support/ciac.h"
 #include "tests/storage/storage_env.h"
 
 namespace {
@@ -125,9 +126,9 @@ class Peer {
     to.sin_family = AF_INET;
     to.sin_port = htons(port_);
     to.sin_addr.s_addr = inet_addr("127.255.255.255");
-    ASSERT_EQ(static_cast<ssize_t>(bytes.size()),
-              sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to),
-                     sizeof to))
+    ASSERT_EQ(
+        static_cast<ssize_t>(bytes.size()),
+        sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to))
         << bytes.size();
   }
   // The next datagram (waits at most 10 s; empty on timeout).
@@ -167,10 +168,10 @@ TEST(Ciac, MissingPortsAreWrittenBack) {
   ciac link;
   EXPECT_EQ(40100, link.GetLocalPort());
   EXPECT_EQ(40200, link.GetGlobalPort());
-  EXPECT_EQ("40100", QueryOne(Databases() + "global.sql",
-                              "select val from SYS where prm='LocalPort';"));
-  EXPECT_EQ("40200", QueryOne(Databases() + "global.sql",
-                              "select val from SYS where prm='GlobalPort';"));
+  EXPECT_EQ("40100",
+            QueryOne(Databases() + "global.sql", "select val from SYS where prm='LocalPort';"));
+  EXPECT_EQ("40200",
+            QueryOne(Databases() + "global.sql", "select val from SYS where prm='GlobalPort';"));
   EXPECT_EQ(QueryOne(Databases() + "global.sql", "select rowid from SYS where prm='LocalPort';"),
             QueryOne(Databases() + "global.sql", "select idx from SYS where prm='LocalPort';"));
 }
@@ -380,11 +381,11 @@ TEST(Ciac, ParseMessageAndFormatFields) {
   EXPECT_EQ(3, f9);
   EXPECT_EQ(2, f10);
   // Any output may be absent; a short or empty message yields zeros.
-  ciac::ParseMessage("x", 1, nullptr, &f[1], nullptr, nullptr, nullptr, nullptr, nullptr,
-                     nullptr, nullptr, &f10);
+  ciac::ParseMessage("x", 1, nullptr, &f[1], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, &f10);
   EXPECT_EQ(0, f[1]);
-  ciac::ParseMessage(nullptr, 0, &f[0], nullptr, nullptr, nullptr, nullptr, text, nullptr,
-                     nullptr, nullptr, nullptr);
+  ciac::ParseMessage(nullptr, 0, &f[0], nullptr, nullptr, nullptr, nullptr, text, nullptr, nullptr,
+                     nullptr, nullptr);
   EXPECT_EQ(0, f[0]);
   EXPECT_STREQ("", text);
 
@@ -416,7 +417,11 @@ TEST(Ciac, ParseListAndQuoteSpaces) {
 
   char text[] = "a b 'c d' e";
   ciac::QuoteSpaces(text);
-  EXPECT_STREQ("a\xAC" "b\xAC'c d'\xAC" "e", text);
+  EXPECT_STREQ(
+      "a\xAC"
+      "b\xAC'c d'\xAC"
+      "e",
+      text);
 }
 
 // Global mode sends to 255.255.255.255, which a test may do only where

@@ -1,12 +1,13 @@
 // Named parameters in real SQLite files made by the tests (the program never
 // creates a table).
+#include "storage/cdatabase.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <ctime>
 #include <string>
 
-#include "storage/cdatabase.h"
 #include "storage/csql.h"
 #include "support/events.h"
 #include "tests/storage/storage_env.h"
@@ -91,8 +92,8 @@ TEST_F(DatabaseTest, DuplicatesNullAndTextValues) {
 // Outside texts never change what a statement does: they are stored and read
 // back exactly, and the other tables stay untouched.
 TEST_F(DatabaseTest, QuotedTextsAreStoredAndReadBackUnchanged) {
-  const char* texts[] = {"O'Neil", "'; drop table x; --", "''", "a''b", "'", "x' OR '1'='1",
-                         "semi;colon", "back\\slash", "\x01\x7f\xff"};
+  const char* texts[] = {"O'Neil",       "'; drop table x; --", "''",          "a''b",        "'",
+                         "x' OR '1'='1", "semi;colon",          "back\\slash", "\x01\x7f\xff"};
   int n = 0;
   for (const char* t : texts) {
     std::string prm = std::string("p'") + std::to_string(n++);
@@ -171,15 +172,15 @@ TEST_F(DatabaseTest, TooLongStatementsAreRefusedNotCut) {
 }
 
 TEST_F(DatabaseTest, ValuesLongerThanTheResultTextAreNotRead) {
-  RunSql(file_, "insert into P(idx,sec,prm,val) values(1,'S','big','" + std::string(3000, 'b') +
-                    "');");
+  RunSql(file_,
+         "insert into P(idx,sec,prm,val) values(1,'S','big','" + std::string(3000, 'b') + "');");
   char text[ZV_DB_TEXT_SIZE] = "x";
   int value = 5;
   EXPECT_EQ(0, db_.GetParam("P", "S", "big", text, &value));
   EXPECT_STREQ("", text);
   // A long value that fits the result text is cut to the destination.
-  RunSql(file_, "insert into P(idx,sec,prm,val) values(2,'S','mid','" + std::string(1000, 'm') +
-                    "');");
+  RunSql(file_,
+         "insert into P(idx,sec,prm,val) values(2,'S','mid','" + std::string(1000, 'm') + "');");
   EXPECT_EQ(1, db_.GetParam("P", "S", "mid", text, nullptr));
   EXPECT_EQ(std::string(ZV_DB_TEXT_SIZE - 1, 'm'), text);
 }
@@ -254,8 +255,8 @@ TEST(DatabaseOpen, EmptyNewFileHasNoTables) {
 }
 
 TEST(DatabaseOpen, FileThatIsNotADatabaseGivesClearResults) {
-  WriteFile(DriveC("db/garbage.sql"), std::string("this is not a database\0\x01\x02", 25) +
-                                           std::string(5000, 'z'));
+  WriteFile(DriveC("db/garbage.sql"),
+            std::string("this is not a database\0\x01\x02", 25) + std::string(5000, 'z'));
   cdatabase db;
   // SQLite reads the header only with the first statement.
   db.OpenDatabase(nullptr, DB_KIND_SQLITE, "c:/db/garbage.sql");
@@ -288,7 +289,8 @@ TEST(DatabaseOpen, UnopenedObjectDoesNothing) {
 }
 
 TEST(DatabaseOpen, NamedDatabaseUnderTheRootOfTheDrive) {
-  RunSql(DriveC("tavrine/databases/named.sql"), "create table T(a text); insert into T values('n');");
+  RunSql(DriveC("tavrine/databases/named.sql"),
+         "create table T(a text); insert into T values('n');");
   cdatabase db;
   EXPECT_EQ(SQLITE_OK, db.OpenNamedDatabase("named.sql"));
   EXPECT_EQ(SQLITE_OK, db.ExecStatement("select a from T;"));
@@ -355,9 +357,9 @@ TEST(Csql, QuoteText) {
     const char* out;
     int count;
   } cases[] = {
-      {"", 0, "", 0},           {"plain", 0, "plain", 0},   {"O'Neil", 0, "O''Neil", 1},
-      {"'x'", 0, "''x''", 2},   {"O''Neil", 1, "O'Neil", 1}, {"'''", 1, "''", 1},
-      {"a'b", 1, "a'b", 0},     {"''''", 1, "''", 2},
+      {"", 0, "", 0},         {"plain", 0, "plain", 0},    {"O'Neil", 0, "O''Neil", 1},
+      {"'x'", 0, "''x''", 2}, {"O''Neil", 1, "O'Neil", 1}, {"'''", 1, "''", 1},
+      {"a'b", 1, "a'b", 0},   {"''''", 1, "''", 2},
   };
   for (const Case& c : cases) {
     char buf[32];

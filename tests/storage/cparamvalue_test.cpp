@@ -1,5 +1,7 @@
 // The sectioned configuration file: lookups, the rewrite's line rules, and
 // that a rewrite interrupted at any moment leaves the file whole.
+#include "storage/cparamvalue.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,7 +12,6 @@
 #include <string>
 #include <thread>
 
-#include "storage/cparamvalue.h"
 #include "tests/storage/storage_env.h"
 
 namespace {
@@ -66,8 +67,8 @@ TEST_F(ParamValueTest, RewriteCases) {
        "[System]\r\nPort =5\r\nPort=6\r\n"},
       {"comment is no entry", "[System]\n;Port=5\n", "System", "Port", "6",
        "[System]\r\n;Port=5\r\nPort=6\r\n"},
-      {"comment holding the tag starts the section", "; see [System]\nPort=5\n", "System",
-       "Port", "6", "; see [System]\r\nPort=6\r\n"},
+      {"comment holding the tag starts the section", "; see [System]\nPort=5\n", "System", "Port",
+       "6", "; see [System]\r\nPort=6\r\n"},
       {"carriage returns inside lines dropped", "[System]\r\nA=x\ry\r\n", "System", "B", "1",
        "[System]\r\nA=xy\r\nB=1\r\n"},
       {"last line without line feed", "[System]\nPort=5", "System", "Port", "6",
@@ -181,7 +182,8 @@ TEST(SplitLine, Rules) {
 // of the old content or all of the new one, never a part or nothing.
 TEST_F(ParamValueTest, KilledWriterLeavesTheFileWhole) {
   std::string body;
-  for (int i = 0; i < 20000; ++i) body += "Line" + std::to_string(i) + "=value " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 20000; ++i)
+    body += "Line" + std::to_string(i) + "=value " + std::to_string(i) + "\r\n";
   const std::string a = "[S]\r\n" + body + "K=a\r\n";
   const std::string b = "[S]\r\n" + body + "K=b\r\n";
   WriteFile(file_, a);
@@ -196,14 +198,13 @@ TEST_F(ParamValueTest, KilledWriterLeavesTheFileWhole) {
     }
     // Wait (with a limit) until the child is in the middle of a rewrite.
     auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!FileExists(temp) && std::chrono::steady_clock::now() < limit)
-      std::this_thread::yield();
+    while (!FileExists(temp) && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     std::string content = ReadFile(file_);
-    EXPECT_TRUE(content == a || content == b) << "round " << round << ": " << content.size()
-                                              << " bytes";
+    EXPECT_TRUE(content == a || content == b)
+        << "round " << round << ": " << content.size() << " bytes";
     cparamvalue pv;
     char dest[64] = "";
     EXPECT_EQ(1, pv.GetValue(file_.c_str(), "S", "K", dest, "d"));

@@ -91,8 +91,8 @@ int CountRows(const std::string& file, const std::string& table) {
 }
 
 bool TableExists(const std::string& file, const std::string& table) {
-  return QueryOne(file, "select count(*) from sqlite_master where type='table' and name='" +
-                            table + "';") == "1";
+  return QueryOne(file, "select count(*) from sqlite_master where type='table' and name='" + table +
+                            "';") == "1";
 }
 
 std::string ReadFile(const std::string& path) {
