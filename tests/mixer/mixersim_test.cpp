@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "mixer/ckahuna.h"
+#include "mixer/ctcp.h"
 #include "mixer/kahunamessages.h"
+#include "platform/mainloop.h"
 #include "support/events.h"
 #include "testenv.h"
 #include "tools/mixer-sim/simscript.h"
@@ -307,6 +309,53 @@ TEST(MixerSim, ScriptedMessagesArriveSplitAndWithGarbageAndFrameCleanly) {
   ASSERT_TRUE(sim.WaitForLine("client gone 127.0.0.1:", &line));
   EXPECT_NE(line.find("(0 connected)"), std::string::npos) << line;
   EXPECT_EQ(sim.Wait(), 0);  // the script ended, so did the simulator
+}
+
+// The driver's receive path: simulator -> transport (raw mode, plain loop)
+// -> framer, with messages cut into odd pieces and noise between them.
+TEST(MixerSim, StreamThroughTheTransportIntoTheFramer) {
+  std::string text = "wait-client\n";
+  std::vector<Bytes> expected;
+  for (int i = 0; i < 60; ++i) {
+    if (i % 3 == 0) {
+      text += "stb class=1 source=" + std::to_string(i) + " on\n";
+      expected.push_back(Stb(1, 0, i, true));
+    } else if (i % 3 == 1) {
+      text += "btb me=" + std::to_string(i % 6) + " hi=3 lo=2 class=1 source=" +
+              std::to_string(i) + " off\n";
+      expected.push_back(Btb(i % 6, 3, 2, 1, 0, i, false));
+    } else {
+      text += "out me=1 output=" + std::to_string(i % 8) + " on\n";
+      expected.push_back(Out(1, i % 8, true));
+    }
+  }
+  text += "close\n";
+  SimProcess sim({"--port", "0", "--local", "--script", WriteScript(text), "--split", "7",
+                  "--garbage", "2", "--split-delay", "0"});
+  const int port = sim.WaitListening();
+  ASSERT_GT(port, 0) << sim.Stderr();
+
+  EventRecorder framed;
+  ckahuna framer(&framed);
+  struct Feeder : ccallback {
+    ckahuna* framer = nullptr;
+    bool closed = false;
+    int32_t OnCallback(int32_t, int32_t code, int32_t first, int32_t, int32_t,
+                       void* data) override {
+      if (code == EV_TCP_DATA && first > 0) framer->ProcessData(data, first);
+      if (code == EV_TCP_CLOSED) closed = true;
+      return 0;
+    }
+  } feeder;
+  feeder.framer = &framer;
+  ctcp tcp;
+  ASSERT_EQ(tcp.Init(&feeder, 0, ctcp::TCP_MODE_RAW, 0), 0);
+  ASSERT_GT(tcp.Connect("127.0.0.1", port), 0);
+  ASSERT_TRUE(port::GetPlainLoop().RunUntil([&] { return feeder.closed; }, kLimitMs));
+
+  ASSERT_EQ(framed.events.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(framed.events[i].bytes, expected[i]) << i;
+  EXPECT_EQ(sim.Wait(), 0);
 }
 
 TEST(MixerSim, ScriptFromStandardInputRunsLineByLine) {
