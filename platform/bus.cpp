@@ -136,6 +136,9 @@ LRESULT Deliver(const BusSendFrame& f) {
     cds.lpData = copy.data();
     return port::detail::CallWindow(hwnd, msg, f.wParam, reinterpret_cast<LPARAM>(&cds), nullptr);
   };
+  // WM_CREATE carries a pointer into the creating process; from another
+  // process it could only be a number that the window procedure would follow.
+  if (msg == WM_CREATE) return 0;
   if (f.target == HWND_BROADCAST) {
     for (HWND hwnd : port::detail::TopLevelWindows()) run(hwnd);
     return 0;
@@ -247,11 +250,20 @@ std::string SocketPath(const std::string& dir, pid_t pid) {
   return dir + "/" + std::to_string(static_cast<long>(pid)) + ".sock";
 }
 
+// The bus directory that the environment names.
+std::string NamedDirectory() {
+  const char* bus = getenv("ZELVANOR_BUS");
+  if (bus && bus[0]) return bus;
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0]) return std::string(runtime) + "/zelvanor-bus";
+  return "/tmp/zelvanor-bus-" + std::to_string(static_cast<unsigned long>(geteuid()));
+}
+
 // The directory a sender looks in: the one this process listens in, else the
 // one the environment names.
 std::string SendDirectory() {
   Bus& b = B();
-  return b.listenFd >= 0 ? b.dir : port::BusDirectory();
+  return b.listenFd >= 0 ? b.dir : NamedDirectory();
 }
 
 bool ProcessGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
@@ -458,11 +470,9 @@ void OnListenReady(int, int) { AcceptAll(); }
 namespace port {
 
 std::string BusDirectory() {
-  const char* bus = getenv("ZELVANOR_BUS");
-  if (bus && bus[0]) return bus;
-  const char* runtime = getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0]) return std::string(runtime) + "/zelvanor-bus";
-  return "/tmp/zelvanor-bus-" + std::to_string(static_cast<unsigned long>(geteuid()));
+  std::string dir = NamedDirectory();
+  PrepareDirectory(dir);
+  return dir;
 }
 
 void CloseBus() {
@@ -490,7 +500,7 @@ bool EnsureBusListener() {
   if (b.listenFd >= 0) return true;
   if (b.failed) return false;
   b.failed = true;
-  std::string dir = BusDirectory();
+  std::string dir = NamedDirectory();
   if (!PrepareDirectory(dir)) return false;
   pid_t pid = getpid();
   std::string path = SocketPath(dir, pid);

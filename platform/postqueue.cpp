@@ -65,9 +65,7 @@ void DispatchRound(int fd, int ready) {
   if (!Queue().empty()) Signal();
 }
 
-// Called with g_mu held. The watch is set up from the loop's thread only in
-// practice (the first post comes from the GUI thread: a socket notification
-// or a window's own post).
+// Called with g_mu held.
 void EnsureWakeLocked() {
   if (g_wakeFd >= 0 && g_wakePid == getpid()) return;
   g_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -97,6 +95,19 @@ void QueuePosted(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int socketTa
     p.after = afterDispatch;
     Queue().push_back(p);
     Signal();
+    needWatch = !g_watched;
+    g_watched = true;
+    fd = g_wakeFd;
+  }
+  if (needWatch) GetMainLoop().Watch(fd, WATCH_READ, DispatchRound);
+}
+
+void EnsurePostQueue() {
+  bool needWatch;
+  int fd;
+  {
+    std::lock_guard<std::mutex> lock(g_mu);
+    EnsureWakeLocked();
     needWatch = !g_watched;
     g_watched = true;
     fd = g_wakeFd;

@@ -152,6 +152,7 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
   // The window is reachable from other processes once it exists; a bus that
   // cannot be opened leaves it usable within this process.
   port::detail::EnsureBusListener();
+  port::detail::EnsurePostQueue();
 
   CREATESTRUCTA cs;
   cs.lpCreateParams = param;

@@ -30,6 +30,10 @@ pid_t SelfPid();
 void QueuePosted(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int socketTag,
                  std::function<void()> afterDispatch);
 void DropSocketNotifications(int socketTag);
+// Sets up the queue's wake descriptor and its watch (done on the loop's
+// thread when the first window is created, so that later posts from other
+// threads only queue and signal).
+void EnsurePostQueue();
 
 // --- bus ---
 // Starts listening on this process's bus socket (once); false when the bus

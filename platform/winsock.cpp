@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +29,7 @@ namespace {
 
 struct SelectState {
   SOCKET s;
+  ino_t ino;  // tells a reused descriptor from the socket it was
   HWND hwnd;
   UINT msg;
   long mask;
@@ -302,10 +304,19 @@ int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT msg, long events) {
     return SOCKET_ERROR;
   }
 
+  // A descriptor closed with close() instead of closesocket() and reused
+  // for a new socket must not inherit the old socket's state.
+  struct stat info;
+  ino_t ino = fstat(s, &info) == 0 ? info.st_ino : 0;
   auto it = States().find(s);
+  if (it != States().end() && it->second.ino != ino) {
+    DropState(s);
+    it = States().end();
+  }
   if (it == States().end()) {
     SelectState st;
     st.s = s;
+    st.ino = ino;
     st.gen = g_nextGen++;
     st.datagram = type != SOCK_STREAM;
     int acc = 0;

@@ -141,7 +141,16 @@ TEST_F(Bus, BroadcastIsAnsweredByNestedSendsThreeLevelsDeep) {
   // helper sends 2032 back while the broadcast waits (level 1), this window
   // sends a wrapped status to the helper while that waits (level 2), and the
   // helper's reply arrives here while the status waits (level 3).
+  // Posted messages and timers wait while sends are served nested.
+  ASSERT_TRUE(PostMessageA(g_self, WM_USER + 3, 1, 1));
+  int ticks = 0;
+  int timer = port::GetPlainLoop().AddTimer(1, [&] { ++ticks; });
   EXPECT_EQ(0, SendMessageA(HWND_BROADCAST, 0xC001, g_self, 0));
+  EXPECT_EQ(0, Count(WM_USER + 3));
+  EXPECT_EQ(0, ticks);
+  EXPECT_TRUE(port::GetPlainLoop().RunUntil([&] { return Count(WM_USER + 3) == 1 && ticks > 0; },
+                                            kWait));
+  port::GetPlainLoop().RemoveTimer(timer);
 
   EXPECT_EQ(1, Count(0xC001));
   ASSERT_EQ(2, Count(2032));
