@@ -22,6 +22,7 @@ class cwxmainloop : public port::MainLoop {
 
   // Number of descriptors being watched (for tests).
   size_t WatchCount() const { return m_watches.size(); }
+  bool IsWatching(int fd) const { return m_watches.count(fd) != 0; }
 
  private:
   class cwatch;

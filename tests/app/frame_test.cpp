@@ -223,7 +223,8 @@ TEST_F(FrameTest, CloseOrderAndShutdownRequestEndTheProcessWithStatusZero) {
               ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(frame_->OnCallback(0, EV_SHUTDOWN_REQUEST, 2, 0, 0, nullptr),
               ::testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(frame_->OnCallback(WORKSTATION, EV_SHUTDOWN_REQUEST, 3, 0, 0, nullptr),
+  // The workstation is the one of "CSI.INI" (0 on a fresh installation).
+  EXPECT_EXIT(frame_->OnCallback(frame_->Workstation(), EV_SHUTDOWN_REQUEST, 3, 0, 0, nullptr),
               ::testing::ExitedWithCode(0), "");
 }
 
@@ -517,7 +518,7 @@ TEST_F(FrameTest, DataIsDumpedThenParsed) {
   std::vector<std::string> lines = ListLines(frame_);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "0000: 41 42 43 44 45 46 47 48 49 4a 4b 4c 4d 4e 4f 50   ABCDEFGHIJKLMNOP");
-  EXPECT_EQ(lines[1], "0010: 51 52 53 54" + std::string(38, ' ') + "QRST");
+  EXPECT_EQ(lines[1], "0010: 51 52 53 54 " + std::string(38, ' ') + "QRST");
   // Bytes that hold no start byte are dropped by the parser.
   EXPECT_EQ(frame_->MixerRxCount(), 0);
 }
@@ -714,7 +715,7 @@ TEST_F(SwitchTest, LogEchoUntilDiagnosticsGoOff) {
 
   std::string log = ReadFile(logPath);
   EXPECT_NE(log.find("Logging mode is ON - "), std::string::npos);
-  EXPECT_NE(log.find("0000: 00 25 7f" + std::string(41, ' ') + ".%."), std::string::npos);
+  EXPECT_NE(log.find("0000: 00 25 7f " + std::string(41, ' ') + ".%."), std::string::npos);
   EXPECT_NE(log.find("a %s and %d"), std::string::npos);
   EXPECT_EQ(log.find("not logged"), std::string::npos);
   size_t off = log.rfind("Logging mode is OFF");

@@ -24,12 +24,13 @@ std::string HexLine(const std::string& bytes, unsigned offset) {
 TEST(HexLine, FullAndPartialLinesHaveFixedColumns) {
   EXPECT_EQ(HexLine("ABCDEFGHIJKLMNOP", 0),
             "0000: 41 42 43 44 45 46 47 48 49 4a 4b 4c 4d 4e 4f 50   ABCDEFGHIJKLMNOP");
-  EXPECT_EQ(HexLine("QRST", 16), "0010: 51 52 53 54" + std::string(38, ' ') + "QRST");
+  // Every byte group ends in a blank; then 50 - 3k blanks for k bytes.
+  EXPECT_EQ(HexLine("QRST", 16), "0010: 51 52 53 54 " + std::string(38, ' ') + "QRST");
   // Non-printable bytes show as '.', a '%' stays as it is.
   EXPECT_EQ(HexLine(std::string("\x00\x25\x7f", 3), 0),
-            "0000: 00 25 7f" + std::string(41, ' ') + ".%.");
+            "0000: 00 25 7f " + std::string(41, ' ') + ".%.");
   EXPECT_EQ(HexLine(std::string("\xf1\xff", 2), 0x1f90),
-            "1f90: f1 ff" + std::string(44, ' ') + "..");
+            "1f90: f1 ff " + std::string(44, ' ') + "..");
   // A full line is 72 characters.
   EXPECT_EQ(HexLine(std::string(16, '\x01'), 0).size(), 72u);
 }

@@ -117,18 +117,18 @@ TEST(WxMainLoop, InstalledAsThePortLayersLoopMovesExistingWatches) {
   Pipe p;
   ASSERT_GE(p.fds[0], 0);
   int calls = 0;
+  cwxmainloop* loop = new cwxmainloop();
   port::GetMainLoop().Watch(p.fds[0], port::WATCH_READ, [&](int fd, int) {
     ++calls;
     char c;
     while (read(fd, &c, 1) > 0) {
     }
   });
-  cwxmainloop* loop = new cwxmainloop();
   port::SetMainLoop(loop);
-  EXPECT_EQ(loop->WatchCount(), 1u);
+  EXPECT_TRUE(loop->IsWatching(p.fds[0]));
   ASSERT_EQ(write(p.fds[1], "z", 1), 1);
   EXPECT_TRUE(RunLoopUntil([&] { return calls > 0; }, 5000));
   port::GetMainLoop().Unwatch(p.fds[0]);
-  EXPECT_EQ(loop->WatchCount(), 0u);
+  EXPECT_FALSE(loop->IsWatching(p.fds[0]));
   port::SetMainLoop(nullptr);
 }
