@@ -189,7 +189,8 @@ TEST_F(ParamValueTest, KilledWriterLeavesTheFileWhole) {
   WriteFile(file_, a);
   const std::string temp = dir_ + "/tempfile.tmp";
 
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < 8; ++round) {
+    unlink(temp.c_str());  // what the last killed writer left
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -199,6 +200,9 @@ TEST_F(ParamValueTest, KilledWriterLeavesTheFileWhole) {
     // Wait (with a limit) until the child is in the middle of a rewrite.
     auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!FileExists(temp) && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    // Each round lets the writer run a little longer, to stop it at
+    // different points of writing, renaming and starting over.
+    for (int i = 0; i < round * 200; ++i) std::this_thread::yield();
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
