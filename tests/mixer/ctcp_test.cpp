@@ -147,6 +147,46 @@ TEST(Ctcp, ConnectThatFailsAtOnceIsReportedAndReleasesItsSocket) {
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
+// A retry while the previous attempt still hangs gives the old attempt up, so
+// the two can never both connect. A listener whose accept queue is full drops
+// SYNs, which keeps connects waiting until it accepts.
+TEST(Ctcp, RetryWhileAnAttemptHangsClosesTheOldAttempt) {
+  Peer peer;
+  close(peer.listener);
+  peer.listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(peer.port));
+  ASSERT_EQ(bind(peer.listener, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+  ASSERT_EQ(listen(peer.listener, 0), 0);
+  const int filler = ConnectTo(peer.port);  // fills the accept queue
+  ASSERT_GE(filler, 0);
+
+  EventRecorder r;
+  ctcp tcp;
+  ASSERT_EQ(tcp.Init(&r, 0, ctcp::TCP_MODE_RAW, 0), 0);
+  const SOCKET first = tcp.Connect("127.0.0.1", peer.port);
+  ASSERT_GT(first, 0);
+  port::GetPlainLoop().RunOnce(50);
+  ASSERT_TRUE(r.events.empty());  // still waiting
+  const SOCKET second = tcp.Connect("127.0.0.1", peer.port);
+  ASSERT_EQ(r.Codes(), std::vector<int32_t>{EV_TCP_CLOSED});
+  EXPECT_EQ(r.events[0].first, first);
+
+  // Room in the queue: the retransmitted SYN of the second attempt gets in.
+  const int accepted = peer.Accept();
+  close(accepted);
+  close(filler);
+  ASSERT_TRUE(RunUntil([&] { return r.Count(EV_TCP_CONNECTED) == 1; }, 20000));
+  EXPECT_EQ(r.events.back().first, second);
+  const int server = peer.Accept();
+  ASSERT_GE(server, 0);
+  close(server);
+  ASSERT_TRUE(RunUntil([&] { return r.Count(EV_TCP_CLOSED) == 2; }));
+  EXPECT_EQ(r.Count(EV_TCP_CONNECTED), 1);
+}
+
 TEST(Ctcp, RawDataArrivesAndPeerCloseGivesClosedOnly) {
   Link link(ctcp::TCP_MODE_RAW);
   link.Open();
