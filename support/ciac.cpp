@@ -255,8 +255,8 @@ void ciac::ReceiveLoop() {
         continue;
       }
       if (n == 0) break;  // an empty datagram: nothing to hand on
-      int error = WSAGetLastError();
       if (errno == EINTR) continue;
+      int error = WinsockErrorFromErrno(errno);
       if (error == WSAEWOULDBLOCK) break;
       snprintf(message_, sizeof message_, "Socket Error %d\n", error);
       OutputDebugStringA(message_);
