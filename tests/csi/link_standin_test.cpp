@@ -265,7 +265,9 @@ TEST_F(LinkWithStandin, APollIsAnsweredWithRevertivesWhileTheClientWaits) {
     const char* values[] = {"a", "b", "c"};
     for (int i = 1; i <= 3; ++i) link_.SendIR(12, i, values[i - 1], 7, false, i == 3);
   };
-  int before = standin_->LineCount();
+  int reg = standin_->WaitLine("2184 ", kWait);
+  ASSERT_GE(reg, 0);
+  int before = reg + 1;
   ASSERT_TRUE(standin_->Send("IP 12 1 3 7"));
   int s = ServeLine("sent 2189 result=1", before);
   ASSERT_GE(s, 0);
@@ -292,8 +294,9 @@ TEST_F(LinkWithStandin, AWrapped2984IsStoredAndNeverDispatched) {
   StartStandin();
   ConnectLink();
   link_.RegisterDevice(7);
+  int before = standin_->WaitLine("2184 ", kWait) + 1;
+  ASSERT_GT(before, 0);
   uint32_t replies = GetCopyDataReplyCount();
-  int before = standin_->LineCount();
   ASSERT_TRUE(standin_->Send("text 2984 5 hello"));
   int s = ServeLine("sent 2984 result=1", before);
   ASSERT_GE(s, 0);
