@@ -13,3 +13,18 @@ if(ZV_GUI)
   target_link_libraries(app_tests PRIVATE zv_app GTest::gtest)
   gtest_discover_tests(app_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endif()
+
+# First end-to-end checks: the real program beside the mixer simulator and the
+# CSI stand-in, message boxes closed with xdotool. They send keys to the
+# shared X display, so they hold a lock that other key-sending tests share.
+if(ZV_GUI)
+  add_executable(app_smoke_tests ${CMAKE_CURRENT_LIST_DIR}/app/smoke_test.cpp)
+  target_link_libraries(app_smoke_tests PRIVATE zv_testproc GTest::gtest_main)
+  target_compile_definitions(app_smoke_tests PRIVATE
+    ZELVANOR_PATH="$<TARGET_FILE:zelvanor>"
+    MIXER_SIM_PATH="$<TARGET_FILE:mixer-sim>"
+    CSI_STANDIN_PATH="$<TARGET_FILE:csi-standin>")
+  add_dependencies(app_smoke_tests zelvanor mixer-sim csi-standin)
+  gtest_discover_tests(app_smoke_tests DISCOVERY_TIMEOUT 30
+    PROPERTIES TIMEOUT 180 RESOURCE_LOCK zv_x_input)
+endif()

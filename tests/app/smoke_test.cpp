@@ -1,0 +1,137 @@
+// First end-to-end checks of the driver as a real process under the X
+// server of the test run (CI wraps ctest in xvfb-run): the mixer simulator,
+// the CSI client stand-in and zelvanor on a temporary prefix, bus and HOME.
+// Every wait has a time limit; nothing waits a fixed time.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/childprocess.h"
+
+namespace {
+
+class DriverSmoke : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    root_ = MakeTempDir("zv-app-smoke");
+    env_ = {{"ZELVANOR_PREFIX", root_ + "/prefix"},
+            {"ZELVANOR_BUS", root_ + "/bus"},
+            {"HOME", root_ + "/home"},
+            {"XDG_CONFIG_HOME", root_ + "/home/.config"},
+            {"XDG_RUNTIME_DIR", root_ + "/run"}};
+    RunCommand("mkdir -p '" + root_ + "/prefix/drive_c/windows' '" + root_ + "/bus' '" + root_ +
+               "/home' '" + root_ + "/run' && chmod 700 '" + root_ + "/bus' '" + root_ + "/run'");
+  }
+  void TearDown() override {
+    driver_.reset();
+    standin_.reset();
+    sim_.reset();
+    if (!root_.empty()) RunCommand("rm -rf '" + root_ + "'");
+  }
+
+  void WriteDeviceFile(int device, int port) {
+    char name[64];
+    snprintf(name, sizeof name, "/prefix/drive_c/windows/DEV_%03d.INI", device);
+    std::ofstream out(root_ + name);
+    out << "[zelvanor]\r\nIP_Address=127.0.0.1\r\nIP_Port=" << port << "\r\n";
+  }
+
+  void StartDriver(const std::string& argument) {
+    driver_.reset(new ChildProcess({ZELVANOR_PATH, argument}, env_, root_ + "/driver.err"));
+    ASSERT_TRUE(driver_->Started());
+  }
+
+  // The program's visible dialog window (a message box), "" when none.
+  std::string FindDialog() {
+    std::string ids = RunCommand("xdotool search --onlyvisible --pid " +
+                                 std::to_string(driver_->Pid()) + " 2>/dev/null");
+    std::istringstream lines(ids);
+    std::string id;
+    while (std::getline(lines, id)) {
+      std::string type = RunCommand("xprop -id " + id + " _NET_WM_WINDOW_TYPE 2>/dev/null");
+      if (type.find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos) return id;
+    }
+    return "";
+  }
+
+  void CloseMessageBox() {
+    std::string dialog;
+    ASSERT_TRUE(WaitFor([&] { return !(dialog = FindDialog()).empty(); }, 20000))
+        << "no message box";
+    RunCommand("xdotool windowfocus --sync " + dialog + " 2>/dev/null; xdotool key Return");
+  }
+
+  std::string StoredPosition() {
+    std::ifstream in(root_ + "/home/.zelvanor");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::string root_;
+  std::map<std::string, std::string> env_;
+  std::unique_ptr<ChildProcess> sim_, standin_, driver_;
+};
+
+TEST_F(DriverSmoke, BadDeviceNumberShowsTheMessageBoxAndEndsWithStatusZero) {
+  StartDriver("abc");
+  CloseMessageBox();
+  EXPECT_EQ(driver_->WaitExit(20000), 0);
+  EXPECT_EQ(StoredPosition(), "");
+}
+
+TEST_F(DriverSmoke, NoCsiClientShowsTheMessageBoxAndShutsDown) {
+  StartDriver("7");
+  CloseMessageBox();
+  EXPECT_EQ(driver_->WaitExit(20000), 0);
+  // Shutdown saved the window position.
+  EXPECT_NE(StoredPosition().find("ScreenPosX=150"), std::string::npos);
+}
+
+TEST_F(DriverSmoke, PublishesTallyAnswersPollsAndClosesOnOrder) {
+  int port = FreeTcpPort();
+  WriteDeviceFile(7, port);
+  sim_.reset(new ChildProcess({MIXER_SIM_PATH, "--port", std::to_string(port), "--local",
+                               "--script", "-", "--keep"},
+                              env_, root_ + "/sim.err"));
+  ASSERT_GE(sim_->WaitLine("listening on port", 20000), 0);
+  standin_.reset(new ChildProcess({CSI_STANDIN_PATH, "-w", "4"}, env_, root_ + "/standin.err"));
+  ASSERT_GE(standin_->WaitLine("ready", 20000), 0);
+
+  StartDriver("7");
+  ASSERT_GE(standin_->WaitLine("2184", 30000), 0) << "the driver did not register";
+  ASSERT_GE(sim_->WaitLine("client connected", 30000), 0);
+  int from = standin_->LineCount();
+  sim_->Send("stb class=1 source=4 on");
+  // The first message publishes all 120 source slots.
+  ASSERT_TRUE(standin_->WaitCount("IR 007 ", 120, 30000, from));
+  EXPECT_GE(standin_->WaitLine("2187 param=0 IR 007 005 '1'", 1000, from), 0);
+  EXPECT_GE(standin_->WaitLine("2187 param=0 IR 007 120 '0'", 1000, from), 0);
+
+  from = standin_->LineCount();
+  sim_->Send("stb class=1 source=4 off");
+  ASSERT_GE(standin_->WaitLine("IR 007 005 '0'", 30000, from), 0);
+  EXPECT_EQ(standin_->CountLines("IR 007 ", from), 1);
+
+  from = standin_->LineCount();
+  standin_->Send("IP 7 4 5 9");
+  ASSERT_TRUE(standin_->WaitCount("IR 007 00", 2, 30000, from));
+  EXPECT_GE(standin_->WaitLine("IR 007 004 '0'", 1000, from), 0);
+  EXPECT_GE(standin_->WaitLine("IR 007 005 '0'", 1000, from), 0);
+
+  standin_->Send("close");
+  EXPECT_EQ(driver_->WaitExit(30000), 0);
+  EXPECT_GE(standin_->WaitLine("2186", 5000), 0) << "the driver did not deregister";
+  EXPECT_NE(StoredPosition().find("ScreenPosY=100"), std::string::npos);
+}
+
+}  // namespace
