@@ -86,6 +86,19 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
+bool RewriteInPlace(const std::string& path, const std::string& bytes) {
+  int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
+  int saved = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  errno = saved;
+  return ok;
+}
+
 // Replaces (or creates) the file with the given bytes through a temporary
 // file and rename. An existing file keeps its permissions; a symbolic link
 // stays a link and its target is replaced.
@@ -110,7 +123,12 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, const struct
     temp = folder + "." + base + ".zvtmp" + std::to_string(getpid()) + "_" +
            std::to_string(counter++);
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
+    if (fd < 0 && errno != EEXIST) {
+      // A writable file in a folder that we may not change: rewrite it in
+      // place, as Windows would, rather than refuse.
+      if (old && (errno == EACCES || errno == EPERM)) return RewriteInPlace(target, bytes);
+      return false;
+    }
   }
   if (fd < 0) return false;
   bool ok = WriteAll(fd, bytes);

@@ -371,6 +371,36 @@ TEST_F(Profile, ReplacingKeepsModeLinksAndLeavesNoTemporaryFiles) {
   EXPECT_EQ("[S]\r\na=2\r\nb=3\r\n", File());
 }
 
+TEST_F(Profile, WritableFileInAFolderThatIsNotWritable) {
+  Put("[S]\r\na=1\r\n");
+  const std::string folder = port::MapPath("c:\\t");
+  ASSERT_EQ(0, chmod(folder.c_str(), 0555));
+  if (geteuid() != 0) {
+    EXPECT_TRUE(Write("S", "a", "2"));
+    EXPECT_TRUE(Write("S", "b", "3"));
+  } else {
+    // Permissions do not bind root: write as an unprivileged user that owns
+    // the file but not the folder.
+    ASSERT_EQ(0, chmod(root().c_str(), 0755));
+    ASSERT_EQ(0, chown(native_.c_str(), 65534, 65534));
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+      bool ok = Write("S", "a", "2") && Write("S", "b", "3");
+      _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  chmod(folder.c_str(), 0755);
+  EXPECT_EQ("[S]\r\na=2\r\nb=3\r\n", File());
+  std::vector<std::string> names;
+  ASSERT_TRUE(port_listdir("c:\\t", &names));
+  EXPECT_EQ(std::vector<std::string>{"x.ini"}, names);
+}
+
 TEST_F(Profile, EveryCallReadsTheFile) {
   Put("[S]\r\na=1\r\n");
   EXPECT_EQ("1", Get("S", "a"));
