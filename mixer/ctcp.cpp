@@ -43,8 +43,7 @@ ctcp::ctcp()
       keepLineEnds_(1),
       clientPort_(0),
       trace_(0),
-      wsaStarted_(false),
-      connecting_(false) {
+      wsaStarted_(false) {
   std::memset(&wsaData_, 0, sizeof(wsaData_));
   std::memset(&localAddress_, 0, sizeof(localAddress_));
   localAddress_.sin_family = AF_INET;
@@ -123,12 +122,12 @@ LRESULT ctcp::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 SOCKET ctcp::Connect(const char* host, int32_t port) {
-  // A retry while the previous attempt still waits (SYNs dropped on the way
-  // take minutes to time out) would leave both racing: should the mixer then
-  // answer both, its stream would arrive twice, interleaved. The older
-  // attempt is given up and reported closed like any failed attempt.
-  if (connecting_ && connectionSocket_ != 0) CloseSocket(connectionSocket_);
-  connecting_ = false;
+  // A retry must not leave the previous socket open: an attempt still
+  // waiting (dropped SYNs take minutes to time out) or one that connected
+  // just before its owner heard of it could otherwise connect alongside the
+  // new one, and the mixer's stream would arrive twice, interleaved. The
+  // older socket is reported closed like any failed attempt.
+  if (connectionSocket_ != 0) CloseSocket(connectionSocket_);
 
   if (host == nullptr) host = "";
   // The field keeps at most 31 characters for the events; the address is
@@ -181,7 +180,6 @@ SOCKET ctcp::Connect(const char* host, int32_t port) {
   Trace("CTCP : Instance Id %d attempting connection to %s on port %d", instanceId_, hostName_,
         port);
 
-  connecting_ = !blocking_;
   if (connect(s, reinterpret_cast<sockaddr*>(&remoteAddress_), sizeof(remoteAddress_)) ==
       SOCKET_ERROR) {
     const int error = WSAGetLastError();
@@ -266,10 +264,7 @@ void ctcp::CloseSocket(SOCKET s) {
   Trace("CTCP : Instance Id %d closing socket %x", instanceId_, static_cast<unsigned>(s));
   if (window_ != 0) WSAAsyncSelect(s, window_, 0, 0);
   closesocket(s);
-  if (s == connectionSocket_) {
-    connectionSocket_ = 0;
-    connecting_ = false;
-  }
+  if (s == connectionSocket_) connectionSocket_ = 0;
   Raise(EV_TCP_CLOSED, s, 0, nullptr);
 }
 
@@ -291,7 +286,6 @@ void ctcp::Closedown() {
     if (window_ != 0) WSAAsyncSelect(connectionSocket_, window_, 0, 0);
     closesocket(connectionSocket_);
     connectionSocket_ = 0;
-    connecting_ = false;
   }
   window_ = 0;
   if (wsaStarted_) {
@@ -304,7 +298,6 @@ void ctcp::Closedown() {
 void ctcp::HandleNotification(SOCKET s, LPARAM lParam) {
   const int error = WSAGETSELECTERROR(lParam);
   const int event = WSAGETSELECTEVENT(lParam);
-  if (s == connectionSocket_ && (error != 0 || event == FD_CONNECT)) connecting_ = false;
 
   if (error != 0) {
     CloseSocket(s);

@@ -35,9 +35,11 @@ class ctcp {
 
   // Returns 0, or the socket start-up error (then no window exists).
   int Init(ccallback* owner, int32_t instanceId, int32_t terminatorMode, int32_t recordLength);
-  // Starts a client connection; returns the new socket or -1. An earlier
-  // attempt of this object that is still connecting is closed first
-  // (EV_TCP_CLOSED for it), so two attempts can never both connect.
+  // Starts a client connection; returns the new socket or -1. The socket of
+  // the previous Connect, while still open (connecting or connected), is
+  // closed first with EV_TCP_CLOSED for it: one instance holds one client
+  // connection, so a retry can never leave two connections both receiving.
+  // (Close that socket only through CloseSocket, never directly.)
   SOCKET Connect(const char* host, int32_t port);
   // Opens a listening socket on any local address; 0 or -1. Port 0 lets the
   // system choose; ListenPort then tells which port it chose.
@@ -92,5 +94,4 @@ class ctcp {
   int32_t clientPort_;
   int32_t trace_;
   bool wsaStarted_;
-  bool connecting_;  // the connection socket's connect has not finished yet
 };

@@ -187,6 +187,22 @@ TEST(Ctcp, RetryWhileAnAttemptHangsClosesTheOldAttempt) {
   EXPECT_EQ(r.Count(EV_TCP_CONNECTED), 1);
 }
 
+TEST(Ctcp, ConnectAgainWhileConnectedReplacesTheConnection) {
+  Link link(ctcp::TCP_MODE_RAW);
+  link.Open();
+  const SOCKET second = link.tcp.Connect("127.0.0.1", link.peer.port);
+  ASSERT_EQ(link.r.Codes(), (std::vector<int32_t>{EV_TCP_CONNECTED, EV_TCP_CLOSED}));
+  EXPECT_EQ(link.r.events[1].first, link.socket);
+  ASSERT_TRUE(RunUntil([&] { return link.r.Count(EV_TCP_CONNECTED) == 2; }));
+  EXPECT_EQ(link.r.events.back().first, second);
+  char byte;
+  EXPECT_EQ(recv(link.server, &byte, 1, 0), 0);  // the first connection is gone
+  const int server2 = link.peer.Accept();
+  SendText(server2, "x");
+  ASSERT_TRUE(RunUntil([&] { return DataText(link.r) == "x"; }));
+  close(server2);
+}
+
 TEST(Ctcp, RawDataArrivesAndPeerCloseGivesClosedOnly) {
   Link link(ctcp::TCP_MODE_RAW);
   link.Open();
