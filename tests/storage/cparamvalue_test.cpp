@@ -104,6 +104,16 @@ TEST_F(ParamValueTest, OtherFileNamesAreRewrittenInPlace) {
   struct stat st;
   ASSERT_EQ(0, stat(other.c_str(), &st));
   EXPECT_EQ(0640u, st.st_mode & 07777u);
+
+  // A Windows path: the temporary file is made in the same (mapped) folder.
+  MakeFolders(DriveC("cfgwin"));
+  const char* win = "c:\\cfgwin\\site.cfg";
+  char dest[64] = "";
+  EXPECT_EQ(1, pv_.GetValue(win, "S", "K", dest, "7"));
+  EXPECT_EQ(1, pv_.SetValue(win, "S", "K", "8"));
+  EXPECT_EQ("; " + std::string(win) + "\r\n\r\n[S]\r\nK=8\r\n",
+            ReadFile(DriveC("cfgwin/site.cfg")));
+  EXPECT_FALSE(FileExists(DriveC("cfgwin/tempfile.tmp")));
   EXPECT_FALSE(FileExists(file_));
   EXPECT_FALSE(FileExists(dir_ + "/tempfile.tmp"));
 }
