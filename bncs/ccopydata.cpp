@@ -144,7 +144,9 @@ LRESULT ReceiveCopyData(HWND own, HWND sender, const COPYDATASTRUCT* cds) {
 
   if (cds->cbData == COPYDATA_NUMBER) {
     uint32_t value = ParseHexNumber(cds->lpData, size);
-    LRESULT r = dispatch ? SendMessageA(own, (UINT)message, (WPARAM)param, (LPARAM)value) : 0;
+    // The number form carries a signed 32-bit value (lParam of 32 bits).
+    LPARAM signedValue = (LPARAM)(int32_t)value;
+    LRESULT r = dispatch ? SendMessageA(own, (UINT)message, (WPARAM)param, signedValue) : 0;
     char number[COPYDATA_NUMBER];
     FormatNumber(number, value);
     SendWrapped(own, sender, MSG_COPYDATA_REPLY, (int)(r & 0xFFFF), number, COPYDATA_NUMBER,

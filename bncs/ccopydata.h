@@ -50,7 +50,7 @@ int32_t SendCopyDataBlock(HWND sender, HWND target, int message, int param, cons
 // Handles a WM_COPYDATA that arrived on `own` from `sender`. A 2984 is stored
 // as the reply of the send that waits for it and never dispatched again. Any
 // other message is unwrapped (number form: the value of up to eight leading
-// hexadecimal digits, 0 when there are none; any other size: a text, cut to
+// hexadecimal digits as a signed 32-bit number, 0 when there are none; any other size: a text, cut to
 // 513 bytes and always terminated) and sent directly to `own` as message,
 // parameter as wParam and the number or a pointer to the text as lParam; the
 // handler's result goes back to `sender` as a wrapped 2984 with the text as

@@ -132,7 +132,7 @@ TEST(CopyData, NumberFormDeliversTheValue) {
     SendCopyData(sender.hwnd, receiver.hwnd, 2180, 3, (LPARAM)v, 0, COPYDATA_NUMBER);
     ASSERT_EQ(receiver.got.size(), 1u);
     EXPECT_FALSE(receiver.got[0].isText);
-    EXPECT_EQ((uint32_t)receiver.got[0].lParam, v);
+    EXPECT_EQ(receiver.got[0].lParam, (LPARAM)(int32_t)v) << "a signed 32-bit number";
   }
 }
 
