@@ -187,10 +187,11 @@ SOCKET ctcp::Connect(const char* host, int32_t port) {
       Trace("CTCP : Instance Id %d couldn't issue connect for %s - Error %d", instanceId_,
             hostName_, error);
       // A connect that fails at once (a name that did not resolve, no
-      // route) gets no completion notification from the socket layer. Post
-      // the failure as one, so the owner sees the attempt end (closed, then
-      // refused or failed) and the socket is released instead of leaking on
-      // every retry.
+      // route) is not reliably completed by a notification that carries its
+      // error. Post the failure as one, so the owner sees the attempt end
+      // (closed, then refused or failed) and the socket is released instead
+      // of leaking on every retry. Closing the socket drops any notification
+      // the socket layer queues for it on its own, so there is one report.
       if (!blocking_ && window_ != 0) {
         PostMessageA(window_, TCP_NOTIFY_MESSAGE, static_cast<WPARAM>(s),
                      static_cast<LPARAM>(FD_CONNECT | ((error & 0xFFFF) << 16)));
