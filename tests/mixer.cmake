@@ -10,7 +10,8 @@ add_executable(mixer_tests
   ${CMAKE_CURRENT_LIST_DIR}/mixer/ctallybank_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mixer/ctcp_test.cpp)
 target_link_libraries(mixer_tests PRIVATE zv_mixer GTest::gtest_main)
-gtest_discover_tests(mixer_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+# One transport test reads 32 KB one byte per notification: slow when sanitized.
+gtest_discover_tests(mixer_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 180)
 
 # The simulator test runs the real mixer-sim program.
 add_executable(mixer_sim_tests
