@@ -1,5 +1,8 @@
 #include "bncs/cinfotable.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -65,12 +68,16 @@ bool cinfotable::Open(const char* path) {
   debug_->Print("Initialising file = %s", path);
   if (file_) {
     // Opening again moves the table to the new file.
+    if (cacheMode_ == 1) Flush();
     fclose(file_);
     file_ = nullptr;
   }
 
   FILE* f = port_fopen(path, "rb");
-  if (!f) {
+  struct stat st;
+  // Only a missing file is created: appending the empty records to a file
+  // that exists but cannot be read would grow it behind its records.
+  if (!f && port_stat(path, &st) != 0 && errno == ENOENT) {
     debug_->Print("Creating new file = %s", path);
     f = port_fopen(path, "ab");
     if (f) {
