@@ -735,3 +735,97 @@ TEST_F(SwitchTest, LogEchoUntilDiagnosticsGoOff) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------- window
+
+namespace {
+
+struct ControlCase {
+  long id;
+  const char* name;
+  int x, y, width, height;
+  const char* label;  // nullptr: not checked
+  int points;         // 0: no font of its own
+};
+
+}  // namespace
+
+TEST(FrameWindow, ControlsSitWhereTheLayoutPutsThem) {
+  zelvanorFrame* frame = new zelvanorFrame(nullptr, wxID_ANY);
+  frame->Show();
+  EXPECT_EQ(frame->GetClientSize(), wxSize(602, 248));
+  EXPECT_EQ(frame->GetMinSize(), frame->GetSize());
+  EXPECT_EQ(frame->GetMaxSize(), frame->GetSize());
+  EXPECT_EQ(frame->GetTitle(), "wxWidgets app");
+  EXPECT_EQ(frame->GetName(), "wxID_ANY");
+  const ControlCase cases[] = {
+      {zelvanorFrame::ID_NETGROUPBOX, "ID_NETGROUPBOX", 160, 0, 208, 48, "BNCS Messages", 10},
+      {zelvanorFrame::ID_DEVGROUPBOX, "ID_DEVGROUPBOX", 384, 0, 208, 48, "Kahuna Messages", 10},
+      {zelvanorFrame::ID_LOGOBITMAP, "ID_LOGOBITMAP", 0, 0, 144, 208, nullptr, 0},
+      {zelvanorFrame::ID_LISTBOX1, "ID_LISTBOX1", 152, 56, 448, 152, nullptr, 8},
+      {zelvanorFrame::ID_VERTICALSHIM, "ID_VERTICALSHIM", 144, 0, 8, 208, "", 0},
+      {zelvanorFrame::ID_NETTX, "ID_NETTX", 192, 24, 64, 16, "00000000", 10},
+      {zelvanorFrame::ID_DEVTX, "ID_DEVTX", 416, 24, 64, 16, "00000000", 10},
+      {zelvanorFrame::ID_NETRX, "ID_NETRX", 296, 24, 64, 16, "00000000", 10},
+      {zelvanorFrame::ID_DEVRX, "ID_DEVRX", 520, 24, 64, 16, "00000000", 10},
+      {zelvanorFrame::ID_NETTXLABEL, "ID_NETTXLABEL", 168, 24, 24, 16, "Tx ", 10},
+      {zelvanorFrame::ID_DEVTXLABEL, "ID_DEVTXLABEL", 392, 24, 24, 16, "Tx ", 10},
+      {zelvanorFrame::ID_NETRXLABEL, "ID_NETRXLABEL", 272, 24, 24, 16, "Rx ", 10},
+      {zelvanorFrame::ID_DEVRXLABEL, "ID_DEVRXLABEL", 496, 24, 24, 16, "Rx ", 10},
+      {zelvanorFrame::ID_STATICTEXT1, "ID_STATICTEXT1", 152, 52, 448, 4, "", 0},
+  };
+  for (const ControlCase& c : cases) {
+    wxWindow* w = frame->FindWindow(c.id);
+    ASSERT_TRUE(w) << c.name;
+    EXPECT_EQ(w->GetName(), c.name);
+    EXPECT_EQ(w->GetPosition(), wxPoint(c.x, c.y)) << c.name;
+    EXPECT_EQ(w->GetSize(), wxSize(c.width, c.height)) << c.name;
+    if (c.label) EXPECT_EQ(w->GetLabel(), c.label) << c.name;
+    if (c.points) {
+      EXPECT_EQ(w->GetFont().GetPointSize(), c.points) << c.name;
+      EXPECT_EQ(w->GetFont().GetFaceName(), "Arial") << c.name;
+    }
+  }
+  wxStatusBar* bar = frame->GetStatusBar();
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->GetId(), zelvanorFrame::ID_STATUSBAR1);
+  EXPECT_EQ(bar->GetFieldsCount(), 1);
+  frame->Hide();
+}
+
+TEST(FrameWindow, MenusCarryTheirLabelsHelpAndKinds) {
+  zelvanorFrame* frame = new zelvanorFrame(nullptr, wxID_ANY);
+  wxMenuBar* bar = frame->GetMenuBar();
+  ASSERT_EQ(bar->GetMenuCount(), 4u);
+  EXPECT_EQ(bar->GetMenuLabel(0), "&File");
+  EXPECT_EQ(bar->GetMenuLabel(1), "&Options");
+  EXPECT_EQ(bar->GetMenuLabel(2), "&Tools");
+  EXPECT_EQ(bar->GetMenuLabel(3), "&Help");
+  struct Item {
+    long id;
+    const char* label;
+    const char* help;
+    bool check;
+  } items[] = {
+      {zelvanorFrame::ID_MENU_QUIT, "&Quit\tAlt-F4", "Quit the application", false},
+      {zelvanorFrame::ID_MENU_MEBANKS, "&Enable ME Banks", "", true},
+      {zelvanorFrame::ID_MENU_DIAGNOSTICS, "&Diagnostics",
+       "Toggles diagnostic information on and off", true},
+      {zelvanorFrame::ID_MENU_LOGGING, "&Logging", "Toggles logging on and off", true},
+      {zelvanorFrame::ID_MENU_CAPTURE, "Capture &Data", "", true},
+      {zelvanorFrame::ID_MENU_CLEARLIST, "Clear &List Box", "Clears the List Box", false},
+      {zelvanorFrame::ID_MENU_CLEARCOUNTERS, "Clear &Counters", "Clears the TxRx Counters", false},
+      {zelvanorFrame::ID_MENU_ABOUT, "&About\tF1", "Show info about this application", false},
+  };
+  for (const Item& i : items) {
+    wxMenuItem* item = bar->FindItem(i.id);
+    ASSERT_TRUE(item) << i.label;
+    EXPECT_EQ(item->GetItemLabel(), i.label);
+    EXPECT_EQ(item->GetHelp(), i.help) << i.label;
+    EXPECT_EQ(item->IsCheckable(), i.check) << i.label;
+  }
+  // The separator sits between "Capture &Data" and "Clear &List Box".
+  wxMenu* tools = bar->GetMenu(2);
+  ASSERT_EQ(tools->GetMenuItemCount(), 6u);
+  EXPECT_TRUE(tools->FindItemByPosition(3)->IsSeparator());
+}
