@@ -134,4 +134,37 @@ TEST_F(DriverSmoke, PublishesTallyAnswersPollsAndClosesOnOrder) {
   EXPECT_NE(StoredPosition().find("ScreenPosY=100"), std::string::npos);
 }
 
+TEST_F(DriverSmoke, TheWindowPositionSurvivesARestart) {
+  standin_.reset(new ChildProcess({CSI_STANDIN_PATH}, env_, root_ + "/standin.err"));
+  ASSERT_GE(standin_->WaitLine("ready", 20000), 0);
+  const std::string title = "^zelvanor : V1\\.0\\.5\\.0 : WS 0 : DEV 9 : IP 0\\.0\\.0\\.0,50009 : TxRx$";
+
+  StartDriver("9");
+  std::string window = RunCommand("timeout 30 xdotool search --sync --onlyvisible --name '" +
+                                  title + "' | head -1");
+  ASSERT_FALSE(window.empty());
+  std::string geometry = RunCommand("xdotool getwindowgeometry " + window);
+  EXPECT_NE(geometry.find("Position: 150,100"), std::string::npos) << geometry;
+  RunCommand("xdotool windowmove --sync " + window + " 400 300");
+  ASSERT_TRUE(WaitFor([&] {
+    return RunCommand("xdotool getwindowgeometry " + window).find("Position: 400,300") !=
+           std::string::npos;
+  }, 10000));
+  int from = standin_->LineCount();
+  standin_->Send("close");
+  EXPECT_EQ(driver_->WaitExit(30000), 0);
+  EXPECT_NE(StoredPosition().find("ScreenPosX=400"), std::string::npos) << StoredPosition();
+  EXPECT_NE(StoredPosition().find("ScreenPosY=300"), std::string::npos) << StoredPosition();
+  ASSERT_GE(standin_->WaitLine("2186", 5000, from), 0);
+
+  StartDriver("9");
+  window = RunCommand("timeout 30 xdotool search --sync --onlyvisible --name '" + title +
+                      "' | head -1");
+  ASSERT_FALSE(window.empty());
+  geometry = RunCommand("xdotool getwindowgeometry " + window);
+  EXPECT_NE(geometry.find("Position: 400,300"), std::string::npos) << geometry;
+  standin_->Send("close");
+  EXPECT_EQ(driver_->WaitExit(30000), 0);
+}
+
 }  // namespace
