@@ -425,3 +425,43 @@ TEST_F(LinkWithStandin, ClientGoneWhileASendWaits) {
   EXPECT_FALSE(link_.CheckConnection());
   standin_.reset();
 }
+
+TEST_F(LinkWithStandin, TheStandinShowsAndSurvivesMalformedMessages) {
+  StartStandin();
+  ConnectLink();
+  auto raw = [&](int message, int param, const std::string& bytes) {
+    std::vector<char> data(bytes.begin(), bytes.end());  // exactly these bytes
+    COPYDATASTRUCT cds;
+    cds.dwData = ((ULONG_PTR)message << 16) | (ULONG_PTR)(param & 0xFFFF);
+    cds.cbData = (DWORD)data.size();
+    cds.lpData = data.empty() ? nullptr : data.data();
+    return SendMessageA(standinWindow_, WM_COPYDATA, (WPARAM)lw_, (LPARAM)(intptr_t)&cds);
+  };
+  struct Case {
+    int message, param;
+    std::string bytes;
+    std::string line;
+  };
+  std::vector<Case> cases = {
+      {2187, 0x8003, std::string(600, 'y'), "2187 param=3 bit15 " + std::string(513, 'y') +
+                                                " size=600"},
+      {2187, 0, "IR\x01\\", "2187 param=0 IR\\x01\\x5c size=4"},
+      {2275, 1, std::string("zz\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 16), "2275 param=1 number=0"},
+      {2274, 0, "\x01", "2274 param=0 triple=1,0,0 size=1"},
+      {1, 0, "abc", "1 param=0 refused"},
+      {MSG_COPYDATA_REPLY, 2, "unterminated", "2984 param=2 unterminated"},
+  };
+  int from = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line.substr(0, 40));
+    EXPECT_EQ(raw(c.message, c.param, c.bytes), 1);
+    int i = standin_->WaitLine(c.line, kWait, from);
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(standin_->Lines()[i], c.line);
+    from = i + 1;
+  }
+  // Sent directly, a window-system message carries a plain number.
+  SendMessageA(standinWindow_, WM_CREATE, 0, 12345);
+  EXPECT_EQ(link_.SendValue(77, 0), 1) << "the stand-in is still there";
+  EXPECT_GE(standin_->WaitLine("2215 param=0 lparam=77", kWait), 0);
+}

@@ -7,7 +7,6 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "bncs/ccopydata.h"
 #include "bncs/ccsilink.h"
@@ -94,7 +93,8 @@ cstandin::cstandin(int workstation, FILE* out)
       announced_(0),
       hangOn_(-1),
       pendingForm_(0),
-      pendingSize_(0) {}
+      pendingSize_(0),
+      pendingMessage_(0) {}
 
 cstandin::~cstandin() {
   if (window_) {
@@ -169,10 +169,17 @@ LRESULT cstandin::HandleCopyData(HWND sender, const COPYDATASTRUCT* cds) {
             Printable(GetCopyDataReplyText(), COPYDATA_TEXT).c_str());
     return 1;
   }
+  if (m < WM_USER) {
+    // Window-system messages are not handed on (the reply says 0).
+    Print("%d %s refused", m, Param(p).c_str());
+    ReceiveCopyData(window_, sender, cds);
+    return 1;
+  }
   // ReceiveCopyData hands the unwrapped message straight back to this
   // window: the first message that arrives now is that one.
   pendingForm_ = cds->cbData == COPYDATA_NUMBER ? COPYDATA_NUMBER : COPYDATA_TEXT;
   pendingSize_ = cds->cbData;
+  pendingMessage_ = m;
   ReceiveCopyData(window_, sender, cds);
   pendingForm_ = 0;
   return 1;
@@ -182,7 +189,8 @@ LRESULT cstandin::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COPYDATA)
     return HandleCopyData((HWND)wParam, (const COPYDATASTRUCT*)(intptr_t)lParam);
 
-  if (pendingForm_ != 0) {
+  if (pendingForm_ != 0 && (int)msg == pendingMessage_ &&
+      (pendingForm_ == COPYDATA_NUMBER || IsUnwrappedText(lParam))) {
     // A wrapped message, unwrapped by ReceiveCopyData: print it decoded and
     // answer 1 (the reply carries it back).
     int form = pendingForm_;

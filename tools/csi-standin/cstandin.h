@@ -55,4 +55,5 @@ class cstandin {
   int hangOn_;
   int pendingForm_;    // form of the wrapped message being handed back to us
   DWORD pendingSize_;
+  int pendingMessage_;
 };
