@@ -100,8 +100,8 @@ bool RewriteInPlace(const std::string& path, const std::string& bytes) {
 }
 
 // Replaces (or creates) the file with the given bytes through a temporary
-// file and rename. An existing file keeps its permissions; a symbolic link
-// stays a link and its target is replaced.
+// file and rename. An existing file keeps its permissions and owner; a
+// symbolic link stays a link and its target is replaced.
 bool ReplaceFile(const std::string& path, const std::string& bytes, const struct stat* old) {
   std::string target = path;
   struct stat lst;
@@ -115,6 +115,11 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, const struct
   size_t slash = target.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+
+  // Replacing would give a file of another owner to us, or split a hard
+  // link: such files are rewritten in place.
+  if (old && ((geteuid() != 0 && old->st_uid != geteuid()) || old->st_nlink > 1))
+    return RewriteInPlace(target, bytes);
 
   static std::atomic<unsigned> counter{0};
   std::string temp;
@@ -133,10 +138,11 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, const struct
   if (fd < 0) return false;
   bool ok = WriteAll(fd, bytes);
   if (ok && old) {
-    fchmod(fd, old->st_mode & 07777);
-    if (fchown(fd, old->st_uid, old->st_gid) != 0) {
-      // Not the owner: the file simply becomes ours, as any editor would do.
+    // We own the file already (see above); root keeps its owner. Both keep
+    // its group where allowed: the content matters more than the owner.
+    if (fchown(fd, geteuid() == 0 ? old->st_uid : static_cast<uid_t>(-1), old->st_gid) != 0) {
     }
+    fchmod(fd, old->st_mode & 07777);
   }
   if (ok) ok = fsync(fd) == 0;
   int saved = errno;
@@ -155,30 +161,28 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, const struct
   return ok;
 }
 
-// Holds an exclusive lock on the file's folder while a change is read,
-// made and written, so that two processes editing files of one folder do
-// not lose each other's changes. No lock (and no failure) where the folder
-// cannot be opened: the write reports the real error.
-class FolderLock {
- public:
-  explicit FolderLock(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ >= 0) {
-      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
+// Takes an exclusive lock on the file's folder while a change is read, made
+// and written, so that two processes editing files of one folder do not lose
+// each other's changes. Returns the descriptor to close (which releases the
+// lock), or -1 where the folder cannot be opened: the write then reports the
+// real error.
+int LockFolder(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
   }
-  ~FolderLock() {
-    if (fd_ >= 0) close(fd_);  // closing releases the lock
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
+  return fd;
+}
 
- private:
-  int fd_ = -1;
-};
+void UnlockFolder(int fd) {
+  if (fd < 0) return;
+  const int saved = errno;
+  close(fd);
+  errno = saved;
+}
 
 // A value or name that is written must stay on its line: text from a line
 // break on would otherwise become lines (keys, sections) of its own.
@@ -322,16 +326,10 @@ DWORD GetPrivateProfileSectionNamesA(char* buffer, DWORD size, const char* file)
   return CopyList(ini.SectionNames(), buffer, size);
 }
 
-BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value,
-                                const char* file) {
-  if (!section) {
-    errno = EINVAL;
-    return FALSE;
-  }
-  std::lock_guard<std::mutex> lock(g_profile_mutex);
-  const std::string path = ProfilePath(file);
-  FolderLock folder_lock(path);
+namespace {
 
+BOOL WriteLocked(const std::string& path, const char* section, const char* key,
+                 const char* value) {
   port::ProfileFile ini;
   bool exists = false;
   // A file that exists but cannot be read must not be replaced.
@@ -357,4 +355,20 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
   }
   if (!changed) return TRUE;
   return ReplaceFile(path, ini.Serialise(), have_stat ? &st : nullptr) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value,
+                                const char* file) {
+  if (!section) {
+    errno = EINVAL;
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> lock(g_profile_mutex);
+  const std::string path = ProfilePath(file);
+  const int folder_lock = LockFolder(path);
+  const BOOL ok = WriteLocked(path, section, key, value);
+  UnlockFolder(folder_lock);
+  return ok;
 }

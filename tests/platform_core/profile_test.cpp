@@ -363,12 +363,18 @@ TEST_F(Profile, ReplacingKeepsModeLinksAndLeavesNoTemporaryFiles) {
   ASSERT_TRUE(port_listdir("c:\\t", &names));
   EXPECT_EQ(std::vector<std::string>{"x.ini"}, names);
 
-  const std::string link = port::MapPath("c:\\t\\link.ini");
-  ASSERT_EQ(0, symlink("x.ini", link.c_str()));
+  const std::string soft = port::MapPath("c:\\t\\link.ini");
+  ASSERT_EQ(0, symlink("x.ini", soft.c_str()));
   ASSERT_TRUE(WritePrivateProfileStringA("S", "b", "3", "c:\\t\\LINK.INI"));
-  ASSERT_EQ(0, lstat(link.c_str(), &st));
+  ASSERT_EQ(0, lstat(soft.c_str(), &st));
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ("[S]\r\na=2\r\nb=3\r\n", File());
+
+  // A hard link keeps sharing the content.
+  const std::string hard = port::MapPath("c:\\t\\hard.ini");
+  ASSERT_EQ(0, link(native_.c_str(), hard.c_str()));
+  ASSERT_TRUE(Write("S", "c", "4"));
+  EXPECT_EQ("[S]\r\na=2\r\nb=3\r\nc=4\r\n", ReadNative(hard));
 }
 
 TEST_F(Profile, WritableFileInAFolderThatIsNotWritable) {
