@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Runs the demo from a build directory: the mixer simulator in demo mode, the
+# CSI client stand-in and zelvanor for device 1, all three in a private
+# prefix, bus and home under ./demo-run (never the user's real settings).
+#
+#   bash scripts/run-demo.sh <builddir>
+#
+# With a usable display the driver's window opens there. Without one the
+# driver runs under Xvfb and a screenshot of its window is saved as
+# demo-run/zelvanor.png after a few seconds. The stand-in's lines (what the
+# driver publishes) are printed in both cases.
+#
+# Ctrl-C, closing the driver's window, or the end of ZV_DEMO_SECONDS (when
+# set) ends all three programs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+if [ $# -lt 1 ] || [ ! -d "$1" ]; then
+  echo "usage: $0 <builddir>" >&2
+  exit 2
+fi
+build=$(cd "$1" && pwd)
+driver=$build/app/zelvanor
+sim=$build/tools/mixer-sim
+standin=$build/tools/csi-standin
+for p in "$driver" "$sim" "$standin"; do
+  [ -x "$p" ] || { echo "missing $p (build first: bash scripts/demo.sh)" >&2; exit 2; }
+done
+
+limit=${ZV_DEMO_SECONDS:-}
+if [ -n "$limit" ] && ! [[ "$limit" =~ ^[0-9]+$ ]]; then
+  echo "ZV_DEMO_SECONDS must be a whole number of seconds" >&2
+  exit 2
+fi
+shot_after=${ZV_DEMO_SHOT_SECONDS:-5}
+device=1
+
+# A display is usable when an X client can talk to it; the X authority file
+# is looked up before HOME is replaced below.
+headless=1
+if [ -n "${DISPLAY:-}" ] && command -v xdpyinfo >/dev/null && xdpyinfo >/dev/null 2>&1; then
+  headless=0
+  if [ -z "${XAUTHORITY:-}" ] && [ -f "$HOME/.Xauthority" ]; then
+    export XAUTHORITY=$HOME/.Xauthority
+  fi
+fi
+
+demo=$root/demo-run
+rm -rf "$demo"
+mkdir -p "$demo/prefix/drive_c/windows" "$demo/bus" "$demo/home"
+chmod 700 "$demo/bus"
+export ZELVANOR_PREFIX=$demo/prefix
+export ZELVANOR_BUS=$demo/bus
+export HOME=$demo/home
+export XDG_CONFIG_HOME=$demo/home/.config
+export XDG_CACHE_HOME=$demo/home/.cache
+export XDG_DATA_HOME=$demo/home/.local/share
+# A BNCS installation with its defaults: the config path is the Windows
+# directory, c:\windows.
+unset CC_ROOT CC_SYSTEM
+
+groups=()
+cleanup() {
+  trap - INT TERM EXIT
+  local g
+  for g in "${groups[@]}"; do kill -TERM -- "-$g" 2>/dev/null || true; done
+  # Give them a moment to go, then make sure.
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    local alive=0
+    for g in "${groups[@]}"; do kill -0 -- "-$g" 2>/dev/null && alive=1; done
+    [ $alive -eq 0 ] && break
+    sleep 0.2
+  done
+  for g in "${groups[@]}"; do kill -KILL -- "-$g" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap 'echo "demo: interrupted, ending all three programs"; cleanup; exit 130' INT
+trap 'cleanup; exit 143' TERM
+trap cleanup EXIT
+
+# Waits up to $2 seconds for a line matching $1 in file $3.
+wait_line() {
+  local pattern=$1 seconds=$2 file=$3 i
+  for ((i = 0; i < seconds * 10; i++)); do
+    grep -q -- "$pattern" "$file" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Each program runs in its own process group (setsid), so that ending the
+# demo ends whatever the program started as well (xvfb-run's Xvfb).
+
+# 1. The mixer simulator on a free port of 127.0.0.1.
+setsid "$sim" --demo --local --port 0 >"$demo/mixer-sim.log" 2>&1 &
+groups+=($!)
+if ! wait_line "listening on port" 10 "$demo/mixer-sim.log"; then
+  echo "the mixer simulator did not start:" >&2
+  cat "$demo/mixer-sim.log" >&2
+  exit 1
+fi
+port=$(sed -n 's/.*listening on port \([0-9]*\).*/\1/p' "$demo/mixer-sim.log" | head -n1)
+
+# 2. The demo device's settings, where a fresh start looks for them: the
+# config path c:\windows. M/E bank processing is on so that the sources the
+# simulator cuts through its M/E banks go on air too; diagnostics show every
+# slot update in the window.
+printf '[zelvanor]\r\nIP_Address=127.0.0.1\r\nIP_Port=%s\r\nDebugMode=1\r\nLoggingMode=0\r\nCaptureMode=0\r\nEnableMEbanks=1\r\n' \
+  "$port" >"$demo/prefix/drive_c/windows/DEV_001.INI"
+
+# 3. The CSI client stand-in; what it receives goes to the terminal and to
+# demo-run/csi-standin.log.
+setsid bash -c 'exec "$0" --no-input 2>&1 | tee "$1"' "$standin" "$demo/csi-standin.log" &
+groups+=($!)
+if ! wait_line "^ready" 10 "$demo/csi-standin.log"; then
+  echo "the CSI client stand-in did not start" >&2
+  exit 1
+fi
+
+echo "demo: mixer simulator on 127.0.0.1:$port, CSI client stand-in on $ZELVANOR_BUS"
+
+# 4. The driver.
+if [ $headless -eq 0 ]; then
+  echo "demo: zelvanor $device opens its window on $DISPLAY; close it or press Ctrl-C to end the demo"
+  setsid "$driver" "$device" 2>"$demo/zelvanor.err" &
+  groups+=($!)
+  driver_group=$!
+else
+  echo "demo: no display, zelvanor $device runs under Xvfb; a screenshot goes to demo-run/zelvanor.png"
+  echo "demo: press Ctrl-C to end the demo"
+  # Under xvfb-run: the driver, and a screenshot of its window once it has
+  # been showing the simulator's tally for a few seconds.
+  setsid xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    "$0" "$1" 2>"$2/zelvanor.err" &
+    drv=$!
+    (
+      wid=$(timeout 30 xdotool search --sync --onlyvisible --name "^zelvanor : " 2>/dev/null | head -n1)
+      if [ -n "$wid" ]; then
+        sleep "$3"
+        import -window "$wid" "$2/zelvanor.png" && echo "demo: screenshot saved as demo-run/zelvanor.png"
+      else
+        echo "demo: the driver window did not appear; see demo-run/zelvanor.err" >&2
+      fi
+    ) &
+    wait $drv' "$driver" "$device" "$demo" "$shot_after" &
+  groups+=($!)
+  driver_group=$!
+fi
+
+start=$SECONDS
+while kill -0 "$driver_group" 2>/dev/null; do
+  if [ -n "$limit" ] && ((SECONDS - start >= limit)); then
+    echo "demo: $limit seconds are up"
+    break
+  fi
+  if ! kill -0 "${groups[0]}" 2>/dev/null; then
+    echo "demo: the mixer simulator ended" >&2
+    break
+  fi
+  sleep 0.5
+done
+kill -0 "$driver_group" 2>/dev/null || echo "demo: the driver ended"
+
+cleanup
+revertives=$(grep -c "IR 001 " "$demo/csi-standin.log" 2>/dev/null || true)
+echo "demo: ended; the stand-in received ${revertives:-0} revertives of device $device (demo-run/csi-standin.log)"
