@@ -23,6 +23,10 @@ class MainLoop {
 // Installs the loop the layer uses; existing watches move to it. Null
 // reinstalls the plain loop.
 void SetMainLoop(MainLoop* loop);
+// The loop to watch descriptors in. This is a recorder in front of the
+// installed loop (it forwards every call), so that SetMainLoop can move the
+// watches made through it; it is not the installed loop object itself.
+// Handlers must put up with a wake-up that finds nothing to do.
 MainLoop& GetMainLoop();
 
 class PlainLoop : public MainLoop {

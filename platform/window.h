@@ -80,8 +80,13 @@ BOOL IsWindow(HWND hwnd);
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Returns 0 when the target cannot be reached, its process ends or breaks the
+// connection before answering, or (across processes) WM_COPYDATA carries more
+// than 65496 bytes, which a bus frame cannot hold. WM_CREATE is never taken
+// from another process.
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-// Only to windows of this process; dispatched later by the main loop.
+// Only to windows of this process; dispatched later by the main loop, in
+// order of posting. May be called from any thread once a window exists.
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Windows of this process only (titles do not cross the bus).
 HWND FindWindowA(const char* className, const char* title);

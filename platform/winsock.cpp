@@ -10,6 +10,7 @@
 // message. FD_CLOSE comes once, after the data that arrived before the close
 // was read; FD_CONNECT once, carrying the result of the connect.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -89,9 +90,22 @@ bool IsConnected(SOCKET s) {
   return getpeername(s, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
 }
 
-void OnReady(SOCKET s, uint64_t gen, int ready) {
+void OnReady(SOCKET s, uint64_t gen, int reported) {
   SelectState* st = Lookup(s, gen);
   if (!st) return;
+  // Ask the socket itself: a loop may report readiness that belongs to an
+  // earlier socket of the same descriptor number, or none at all, and a
+  // connect still under way must not be taken for a failed one.
+  (void)reported;
+  pollfd p = {s, POLLIN | POLLOUT, 0};
+  if (poll(&p, 1, 0) <= 0) {
+    Rewatch(*st);
+    return;
+  }
+  int ready = 0;
+  if (p.revents & POLLIN) ready |= port::WATCH_READ;
+  if (p.revents & POLLOUT) ready |= port::WATCH_WRITE;
+  if (p.revents & (POLLERR | POLLHUP)) ready |= port::WATCH_ERROR;
 
   if (st->datagram) {
     if ((ready & port::WATCH_READ) && (st->mask & FD_READ) && !st->readPending) {
@@ -103,7 +117,7 @@ void OnReady(SOCKET s, uint64_t gen, int ready) {
       Notify(*st, FD_WRITE, 0, false);
     }
   } else if (st->listening) {
-    if (!st->readPending) {
+    if (!st->readPending && (ready & port::WATCH_READ)) {
       st->readPending = true;
       Notify(*st, FD_ACCEPT, 0, true);
     }
