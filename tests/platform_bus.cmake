@@ -8,7 +8,8 @@ add_library(zv_bustestenv OBJECT ${CMAKE_CURRENT_LIST_DIR}/platform_bus/testenv.
 add_executable(platform_bus_tests
   ${CMAKE_CURRENT_LIST_DIR}/platform_bus/mainloop_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/platform_bus/window_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/platform_bus/asyncselect_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/platform_bus/asyncselect_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/platform_bus/busframe_test.cpp)
 target_link_libraries(platform_bus_tests PRIVATE zv_bustestenv zv_platform GTest::gtest_main)
 gtest_discover_tests(platform_bus_tests PROPERTIES TIMEOUT 60)
 

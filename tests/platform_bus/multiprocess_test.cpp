@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -396,6 +397,79 @@ TEST_F(Bus, ConnectionFromAnotherUserIsClosedUnanswered) {
   EXPECT_EQ(6, SendMessageA(b, WM_USER + 1, 3, 3));
   chmod(bustest::BusDir().c_str(), 0700);
   chmod(bustest::Root().c_str(), 0700);
+}
+
+// A stand-in process, served from a thread of this test under the number of
+// a process that has ended: it answers each frame as the case says.
+TEST_F(Bus, SenderReadsResultsInPiecesAndGivesZeroForBadAnswers) {
+  pid_t fake = fork();
+  if (fake == 0) _exit(0);
+  ASSERT_GT(fake, 0);
+  waitpid(fake, nullptr, 0);  // a pid nobody uses now
+  std::string path = bustest::BusDir() + "/" + std::to_string(fake) + ".sock";
+  int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un a = {};
+  a.sun_family = AF_UNIX;
+  snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+  ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a));
+  ASSERT_EQ(0, listen(listener, 4));
+
+  enum Answer { IN_PIECES, UNKNOWN_KIND, OVER_LONG, CLOSE_UNANSWERED, RESULT_OF_WRONG_SIZE };
+  const Answer answers[] = {IN_PIECES, UNKNOWN_KIND, IN_PIECES, OVER_LONG, CLOSE_UNANSWERED,
+                            RESULT_OF_WRONG_SIZE, IN_PIECES};
+  std::thread server([&] {
+    int conn = -1;
+    for (Answer answer : answers) {
+      if (conn < 0) conn = accept(listener, nullptr, nullptr);
+      unsigned char frame[44];
+      size_t got = 0;
+      while (got < sizeof frame) {
+        ssize_t n = recv(conn, frame + got, sizeof frame - got, 0);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+      }
+      std::vector<unsigned char> out;
+      switch (answer) {
+        case IN_PIECES:
+          Le32(&out, 12);
+          Le32(&out, 2);
+          Le64(&out, static_cast<uint64_t>(frame[16]) + 1000);  // wParam + 1000
+          for (unsigned char byte : out) send(conn, &byte, 1, MSG_NOSIGNAL);
+          continue;  // the connection stays and is used again
+        case UNKNOWN_KIND:
+          Le32(&out, 12);
+          Le32(&out, 9);
+          Le64(&out, 1);
+          break;
+        case OVER_LONG:
+          Le32(&out, 70000);
+          Le32(&out, 2);
+          break;
+        case CLOSE_UNANSWERED:
+          break;
+        case RESULT_OF_WRONG_SIZE:
+          Le32(&out, 8);
+          Le32(&out, 2);
+          Le32(&out, 1);
+          break;
+      }
+      if (!out.empty()) send(conn, out.data(), out.size(), MSG_NOSIGNAL);
+      close(conn);
+      conn = -1;
+    }
+    if (conn >= 0) close(conn);
+  });
+  HWND target = (static_cast<HWND>(fake) << 8) | 1;
+  EXPECT_EQ(1005, SendMessageA(target, WM_USER + 1, 5, 0));
+  EXPECT_EQ(0, SendMessageA(target, WM_USER + 1, 6, 0));
+  EXPECT_EQ(1007, SendMessageA(target, WM_USER + 1, 7, 0));
+  EXPECT_EQ(0, SendMessageA(target, WM_USER + 1, 8, 0));
+  EXPECT_EQ(0, SendMessageA(target, WM_USER + 1, 9, 0));
+  EXPECT_EQ(0, SendMessageA(target, WM_USER + 1, 10, 0));
+  EXPECT_EQ(1011, SendMessageA(target, WM_USER + 1, 11, 0));
+  server.join();
+  close(listener);
+  unlink(path.c_str());
 }
 
 TEST_F(Bus, SendToAProcessThatIsNotThereGivesZero) {
