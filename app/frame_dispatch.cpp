@@ -52,7 +52,7 @@ int32_t zelvanorFrame::OnCallback(int32_t instanceId, int32_t eventCode, int32_t
       return 0;
 
     case EV_CSI_CLOSE:
-      Shutdown();
+      Shutdown();  // does not return
 
     case EV_KAHUNA_STB:
       if (data) DecodeStbMessage(static_cast<const unsigned char*>(data));

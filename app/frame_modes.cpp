@@ -8,6 +8,7 @@
 #include <wx/menuitem.h>
 
 #include "app/driverinfo.h"
+#include "app/textformat.h"
 #include "app/frametext.h"
 #include "app/zelvanorFrame.h"
 #include "bncs/cconfig.h"
@@ -66,10 +67,10 @@ void zelvanorFrame::SetLoggingMode(int32_t value) {
 
     char folder[PATH_SIZE];
     if (systemType == ZV_SYSTEM_COLLEDIA)
-      snprintf(folder, sizeof folder, "%slogs\\%s\\%s_%03d", systemPath, DRIVER_NAME,
+      FormatText(folder, sizeof folder, "%slogs\\%s\\%s_%03d", systemPath, DRIVER_NAME,
                DRIVER_NAME, m_deviceNumber);
     else
-      snprintf(folder, sizeof folder, "c:\\bncslogs\\%s\\%s_%03d", DRIVER_NAME, DRIVER_NAME,
+      FormatText(folder, sizeof folder, "c:\\bncslogs\\%s\\%s_%03d", DRIVER_NAME, DRIVER_NAME,
                m_deviceNumber);
     // Leaves the process's current directory in the logging folder, where a
     // capture file opened from now on lands.

@@ -9,6 +9,7 @@
 #include <wx/msgdlg.h>
 
 #include "app/driverinfo.h"
+#include "app/textformat.h"
 #include "app/zelvanorFrame.h"
 #include "bncs/cconfig.h"
 #include "bncs/ccsilink.h"
@@ -138,13 +139,13 @@ void zelvanorFrame::FindFolders() {
   }
 
   if (m_systemType == ZV_SYSTEM_COLLEDIA)
-    snprintf(m_configFolder, sizeof m_configFolder, "%sconfig\\", m_systemPath);
+    FormatText(m_configFolder, sizeof m_configFolder, "%sconfig\\", m_systemPath);
   else
-    snprintf(m_configFolder, sizeof m_configFolder, "%s", m_configPath);
+    FormatText(m_configFolder, sizeof m_configFolder, "%s", m_configPath);
   AddMessage("Config Path : %s", m_configFolder);
   port_mkdir(m_configFolder);  // only the last level; an existing folder is fine
 
-  snprintf(m_logFolder, sizeof m_logFolder, "%slogs\\%s", m_systemPath, DRIVER_NAME);
+  FormatText(m_logFolder, sizeof m_logFolder, "%slogs\\%s", m_systemPath, DRIVER_NAME);
   port_mkdir(m_logFolder);
 
   delete config;
@@ -163,7 +164,8 @@ void zelvanorFrame::ReadProfileSettings() {
   char address[256] = "";
   m_profile->ReadDeviceString(m_deviceNumber, section, "IP_Address", address, sizeof address,
                               "0.0.0.0");
-  snprintf(m_mixerAddress, sizeof m_mixerAddress, "%s", address);
+  // The address field holds 20 characters; a longer setting is cut.
+  FormatText(m_mixerAddress, sizeof m_mixerAddress, "%s", address);
   m_mixerPort = m_profile->ReadDeviceInt(m_deviceNumber, section, "IP_Port", nullptr, 0, 50009);
 
   char text[256] = "";

@@ -780,7 +780,9 @@ TEST(FrameWindow, ControlsSitWhereTheLayoutPutsThem) {
     EXPECT_EQ(w->GetName(), c.name);
     EXPECT_EQ(w->GetPosition(), wxPoint(c.x, c.y)) << c.name;
     EXPECT_EQ(w->GetSize(), wxSize(c.width, c.height)) << c.name;
-    if (c.label) EXPECT_EQ(w->GetLabel(), c.label) << c.name;
+    if (c.label) {
+      EXPECT_EQ(w->GetLabel(), c.label) << c.name;
+    }
     if (c.points) {
       EXPECT_EQ(w->GetFont().GetPointSize(), c.points) << c.name;
       EXPECT_EQ(w->GetFont().GetFaceName(), "Arial") << c.name;
