@@ -3,7 +3,11 @@
 // mixer decoding and the source tally, slot publishing, polls, queries and
 // info writes (through the real CSI link), the queue and its drain, the
 // connection display, the message list and the switches.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -88,6 +92,32 @@ std::string DeviceKey(int device, const char* key) {
 void SetDeviceKey(int device, const char* key, const char* value) {
   cprofile profile("CC_ROOT", "CC_SYSTEM");
   profile.WriteDeviceString(device, "zelvanor", key, value);
+}
+
+// Runs fn with the trace output (standard error) going to a file; returns
+// the lines written.
+std::vector<std::string> CaptureTrace(const std::function<void()>& fn) {
+  fflush(stderr);
+  std::string path = AppTestPath("trace.txt");
+  int file = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  int saved = dup(STDERR_FILENO);
+  dup2(file, STDERR_FILENO);
+  fn();
+  fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  close(file);
+  std::vector<std::string> lines;
+  std::string text = ReadFile(path), line;
+  for (char c : text) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  return lines;
 }
 
 class FrameTest : public ::testing::Test {
@@ -315,6 +345,36 @@ TEST_F(FrameTest, BtbCountsTwiceAndOutputStatusOnce) {
 }
 
 // ----------------------------------------------------------- slot publishing
+
+TEST_F(FrameTest, DecodingTracesInOrder) {
+  PublishAllOff();
+  std::vector<std::string> lines = CaptureTrace([&] { Stb(1, 0, 255, true); });
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::string(100, '-') + " ST");
+  EXPECT_EQ(lines[1], "PGM Bank (STB) - Class 1, Super 0, Source 255 : Slot 256 = 1");
+
+  frame_->SetMEBankMode(1);
+  Stb(5, 0, 0, true);  // M/E bank 1, output 0 on the programme
+  lines = CaptureTrace([&] { Btb(0, 2, 1, 1, 0, 9, true); });
+  std::vector<std::string> expected = {
+      "0000: f2 00 00 00 02 00 02 01 01 00 00 09 80 00 00 00   ................",
+      std::string(100, '-') + " BT",
+      "ctallybank(1)::Set 10 2 1 = 1",
+      "M/E Bank (BTB) - Class 1, M/E Bank 1, M/E IdxHi 2, M/E IdxLo 1, Super 0, Source 9 : Slot "
+      "10 = 1",
+      "ctallybank(1)::Source 10 IsOnAir() at 2 1",
+      "+++ Source 10 is live on M/E bank 1 via output 0 at PGM source slot 141",
+      "*********************************************** ProcessSlotUpdate : Slot 10 = Old = 0, New "
+      "= 1",
+  };
+  ASSERT_GE(lines.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + expected.size()), expected);
+
+  lines = CaptureTrace([&] { Output(2, 5, true); });
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::string(66, '!') + " ctallybank(3)::SetOutputStatus 5 1");
+  EXPECT_EQ(lines[1], "ME 2, OP 5 is PGM");
+}
 
 TEST_F(FrameTest, ProcessSlotUpdatePublishesOnlyChanges) {
   frame_->InfoTable()->WriteSlot(5, "1");
