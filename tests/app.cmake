@@ -16,7 +16,8 @@ endif()
 
 # First end-to-end checks: the real program beside the mixer simulator and the
 # CSI stand-in, message boxes closed with xdotool. They send keys to the
-# shared X display, so they hold a lock that other key-sending tests share.
+# shared X display, so they hold the lock "x_focus" that every key-sending
+# test shares.
 if(ZV_GUI)
   add_executable(app_smoke_tests ${CMAKE_CURRENT_LIST_DIR}/app/smoke_test.cpp)
   target_link_libraries(app_smoke_tests PRIVATE zv_testproc GTest::gtest_main)
@@ -26,5 +27,5 @@ if(ZV_GUI)
     CSI_STANDIN_PATH="$<TARGET_FILE:csi-standin>")
   add_dependencies(app_smoke_tests zelvanor mixer-sim csi-standin)
   gtest_discover_tests(app_smoke_tests DISCOVERY_TIMEOUT 30
-    PROPERTIES TIMEOUT 180 RESOURCE_LOCK zv_x_input)
+    PROPERTIES TIMEOUT 180 RESOURCE_LOCK x_focus)
 endif()
