@@ -11,7 +11,10 @@ if(ZV_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/app/frame_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app/mainloop_test.cpp)
   target_link_libraries(app_tests PRIVATE zv_app GTest::gtest)
-  gtest_discover_tests(app_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  # One test shows a window on the shared display, which could take the
+  # focus from a message box that another test is about to close with a key.
+  gtest_discover_tests(app_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
+                       RESOURCE_LOCK x_focus)
 endif()
 
 # First end-to-end checks: the real program beside the mixer simulator and the
