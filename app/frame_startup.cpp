@@ -85,6 +85,7 @@ void zelvanorFrame::LoadWindowPosition() {
   m_windowX = static_cast<int32_t>(x);
   m_windowY = static_cast<int32_t>(y);
   Move(m_windowX, m_windowY);
+  m_positionLoaded = true;
 }
 
 void zelvanorFrame::SaveWindowPosition() {
@@ -249,7 +250,8 @@ void zelvanorFrame::Shutdown() {
   m_windowY = position.y;
   // -32000 is what a minimised window reports on some systems; here a
   // minimised window is asked directly, and keeps the stored position too.
-  if (m_windowX != -32000 && m_windowY != -32000 && !IsIconized()) SaveWindowPosition();
+  if (m_positionLoaded && m_windowX != -32000 && m_windowY != -32000 && !IsIconized())
+    SaveWindowPosition();
   ReleaseForShutdown();
   EndProcess();
 }

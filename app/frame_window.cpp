@@ -75,7 +75,7 @@ zelvanorFrame::zelvanorFrame(wxWindow* parent, wxWindowID id)
       m_txrxMode(0), m_diagnosticMode(0), m_loggingMode(0), m_captureMode(0), m_windowX(150),
       m_windowY(100), m_mixerPort(0), m_meBankMode(0), m_bncsTx(0), m_bncsRx(0), m_mixerTx(0),
       m_mixerRx(0), m_ready(false), m_captureFile(nullptr), m_connected(false),
-      m_systemType(0) {
+      m_systemType(0), m_positionLoaded(false) {
   for (int i = 0; i < TALLY_BANKS; ++i) m_banks[i] = nullptr;
   m_mixerAddress[0] = '\0';
   m_systemPath[0] = '\0';

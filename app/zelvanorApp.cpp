@@ -2,6 +2,7 @@
 
 #include <wx/image.h>
 
+#include "app/cstopsignals.h"
 #include "app/cwxmainloop.h"
 #include "app/zelvanorFrame.h"
 #include "platform/mainloop.h"
@@ -17,6 +18,9 @@ bool zelvanorApp::OnInit() {
 
   wxInitAllImageHandlers();
   zelvanorFrame* frame = new zelvanorFrame(nullptr, wxID_ANY);
+  // Stopped by the system (SIGTERM, Ctrl-C, hang-up): leave as a closed
+  // window does, deregistered and with the position saved.
+  cstopsignals::Install([frame] { frame->Shutdown(); });
   frame->Initialise(argc, argv);
   frame->Show();
   SetTopWindow(frame);

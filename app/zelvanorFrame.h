@@ -270,4 +270,7 @@ class zelvanorFrame : public wxFrame, public ccallback {
   FILE* m_captureFile;
   bool m_connected;
   uint32_t m_systemType;
+  // The frame has been moved to the stored position; before that there is
+  // no position worth saving (a stop signal may come that early).
+  bool m_positionLoaded;
 };

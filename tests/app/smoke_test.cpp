@@ -2,6 +2,7 @@
 // server of the test run (CI wraps ctest in xvfb-run): the mixer simulator,
 // the CSI client stand-in and zelvanor on a temporary prefix, bus and HOME.
 // Every wait has a time limit; nothing waits a fixed time.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -132,6 +133,17 @@ TEST_F(DriverSmoke, PublishesTallyAnswersPollsAndClosesOnOrder) {
   EXPECT_EQ(driver_->WaitExit(30000), 0);
   EXPECT_GE(standin_->WaitLine("2186", 5000), 0) << "the driver did not deregister";
   EXPECT_NE(StoredPosition().find("ScreenPosY=100"), std::string::npos);
+}
+
+TEST_F(DriverSmoke, AStopSignalLeavesLikeAClosedWindow) {
+  standin_.reset(new ChildProcess({CSI_STANDIN_PATH}, env_, root_ + "/standin.err"));
+  ASSERT_GE(standin_->WaitLine("ready", 20000), 0);
+  StartDriver("11");
+  ASSERT_GE(standin_->WaitLine("2184", 30000), 0);
+  driver_->Signal(SIGTERM);
+  EXPECT_EQ(driver_->WaitExit(30000), 0);
+  EXPECT_GE(standin_->WaitLine("2186", 5000), 0) << "the driver did not deregister";
+  EXPECT_NE(StoredPosition().find("ScreenPosX=150"), std::string::npos);
 }
 
 TEST_F(DriverSmoke, TheWindowPositionSurvivesARestart) {
