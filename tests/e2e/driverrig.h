@@ -1,0 +1,78 @@
+// One end-to-end set-up: a temporary prefix, bus and home, and the three real
+// programs on them: the mixer simulator (script read line by line from its
+// standard input), the CSI client stand-in (commands on its standard input,
+// one line per received message on its standard output) and the driver
+// `zelvanor` under the display the tests run on. Everything waits with a time
+// limit. The destructor ends whatever still runs and removes the folder.
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/childprocess.h"
+
+class DriverRig {
+ public:
+  explicit DriverRig(const std::string& tag);
+  ~DriverRig();
+
+  // The environment every program of this rig runs with.
+  std::map<std::string, std::string> Env() const;
+  const std::string& Dir() const { return dir_; }
+  // A file of drive c: of the prefix, e.g. "windows/DEV_001.INI".
+  std::string DriveC(const std::string& relative) const;
+
+  // The settings of a device in the config path of a fresh start
+  // (c:\windows), section "zelvanor", CRLF lines as the driver writes them.
+  void WriteDeviceIni(int device, const std::map<std::string, std::string>& keys) const;
+  // The stored window position (the GUI library's per-user store).
+  void WriteWindowPosition(int x, int y) const;
+
+  // Mixer simulator on `port` (0: any free port) with `--script -`; returns
+  // false when it does not listen within the time limit.
+  bool StartMixer(int port = 0, const std::vector<std::string>& extra = {});
+  ChildProcess& Mixer() { return *mixer_; }
+  int MixerPort() const { return mixerPort_; }
+  void MixerScript(const std::string& line) { mixer_->Send(line); }
+  void StopMixer();
+
+  bool StartStandin(const std::vector<std::string>& extra = {});
+  ChildProcess& Standin() { return *standin_; }
+
+  // Starts `zelvanor <args...>`; its standard error goes to a file of the
+  // rig. The returned index is the driver's number in this rig.
+  int StartDriver(const std::vector<std::string>& args);
+  ChildProcess& Driver(int index = 0) { return *drivers_.at(index); }
+  // Waits until the driver's main window shows with a title that contains
+  // "DEV <device> :" (the end of start-up: commands are handled from then
+  // on); returns the X window id or "".
+  std::string WaitMainWindow(int index, int device, int timeoutMs = 30000);
+  // Starts the driver for `device` and waits for its window.
+  bool StartReadyDriver(int device, std::string* windowId = nullptr);
+  std::string DriverStderr(int index = 0) const;
+
+  // Sends a command line to the stand-in and waits until it reports the send
+  // as done ("sent ..."); returns the index of the first line after the
+  // command's output began (the stand-in's line count before the command).
+  int Command(const std::string& line, int timeoutMs = 20000);
+  // Lines of the stand-in from `from` on that contain `needle`.
+  std::vector<std::string> StandinLines(const std::string& needle, int from = 0) const;
+
+  // The text of every log file of device `device` (logging folder of a BNCS
+  // installation), concatenated; "" when there is none.
+  std::string LogText(int device) const;
+  std::string LogFolder(int device) const;
+
+ private:
+  std::string dir_;
+  std::unique_ptr<ChildProcess> mixer_;
+  int mixerPort_ = -1;
+  std::unique_ptr<ChildProcess> standin_;
+  std::vector<std::unique_ptr<ChildProcess>> drivers_;
+};
+
+std::string ReadWholeFile(const std::string& path);
+bool FileExists(const std::string& path);
+// Whether the tests have a display to put the driver on.
+bool HaveDisplay();
