@@ -17,9 +17,10 @@ class ChildProcess {
  public:
   // env: variables added to (or replacing those of) this process's
   // environment. stderrPath: where the child's standard error goes ("" keeps
-  // this process's).
+  // this process's). workDir: the child's working directory ("" keeps this
+  // process's).
   ChildProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-               const std::string& stderrPath = "");
+               const std::string& stderrPath = "", const std::string& workDir = "");
   ~ChildProcess();  // kills the child if it still runs
 
   bool Started() const { return pid_ > 0; }

@@ -154,7 +154,7 @@ int DriverRig::StartDriver(const std::vector<std::string>& args) {
   argv.insert(argv.end(), args.begin(), args.end());
   int index = static_cast<int>(drivers_.size());
   drivers_.emplace_back(
-      new ChildProcess(argv, Env(), dir_ + "/zelvanor-" + std::to_string(index) + ".err"));
+      new ChildProcess(argv, Env(), dir_ + "/zelvanor-" + std::to_string(index) + ".err", dir_));
   return index;
 }
 

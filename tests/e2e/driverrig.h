@@ -40,8 +40,8 @@ class DriverRig {
   bool StartStandin(const std::vector<std::string>& extra = {});
   ChildProcess& Standin() { return *standin_; }
 
-  // Starts `zelvanor <args...>`; its standard error goes to a file of the
-  // rig. The returned index is the driver's number in this rig.
+  // Starts `zelvanor <args...>` in the rig's folder (its working
+  // directory); its standard error goes to a file of the rig. The returned index is the driver's number in this rig.
   int StartDriver(const std::vector<std::string>& args);
   ChildProcess& Driver(int index = 0) { return *drivers_.at(index); }
   // Waits until the driver's main window shows with a title that contains
