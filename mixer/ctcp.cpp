@@ -180,9 +180,18 @@ SOCKET ctcp::Connect(const char* host, int32_t port) {
   Trace("CTCP : Instance Id %d attempting connection to %s on port %d", instanceId_, hostName_,
         port);
 
-  if (connect(s, reinterpret_cast<sockaddr*>(&remoteAddress_), sizeof(remoteAddress_)) ==
-      SOCKET_ERROR) {
-    const int error = WSAGetLastError();
+  // WinSock refuses a connect to the unspecified address with 10049, where
+  // Linux quietly connects it to this machine. The device settings default to
+  // "0.0.0.0" for "no mixer configured", and such a driver must not talk to
+  // whatever happens to listen on that port locally.
+  int error = 0;
+  if (remoteAddress_.sin_addr.s_addr == htonl(INADDR_ANY)) {
+    error = WSAEADDRNOTAVAIL;
+  } else if (connect(s, reinterpret_cast<sockaddr*>(&remoteAddress_), sizeof(remoteAddress_)) ==
+             SOCKET_ERROR) {
+    error = WSAGetLastError();
+  }
+  if (error != 0) {
     if (!ConnectInProgress(error)) {
       Trace("CTCP : Instance Id %d couldn't issue connect for %s - Error %d", instanceId_,
             hostName_, error);

@@ -147,6 +147,19 @@ TEST(Ctcp, ConnectThatFailsAtOnceIsReportedAndReleasesItsSocket) {
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
+// The unspecified address means "no mixer configured": as under WinSock the
+// attempt fails (10049) instead of reaching a listener on this machine.
+TEST(Ctcp, ConnectToTheUnspecifiedAddressFailsLikeWinsock) {
+  Peer local;
+  EventRecorder r;
+  ctcp tcp;
+  ASSERT_EQ(tcp.Init(&r, 2, ctcp::TCP_MODE_RAW, 0), 0);
+  ASSERT_GT(tcp.Connect("0.0.0.0", local.port), 0);
+  ASSERT_TRUE(RunUntil([&] { return r.Count(EV_TCP_FAILED) == 1; }));
+  EXPECT_EQ(r.Codes(), (std::vector<int32_t>{EV_TCP_CLOSED, EV_TCP_FAILED}));
+  EXPECT_EQ(r.events[1].text, "0.0.0.0");
+}
+
 // A retry while the previous attempt still hangs gives the old attempt up, so
 // the two can never both connect. A listener whose accept queue is full drops
 // SYNs, which keeps connects waiting until it accepts.
