@@ -10,11 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/mainloop.h"
 #include "platform/window.h"
@@ -65,12 +67,12 @@ HWND MakeWindow() {
 }
 
 // The baseline: a server that answers each 44-byte frame with 16 bytes,
-// waiting in poll() as the bus receiver does.
-double PingPongUs(int iterations) {
+// waiting in poll() as the bus receiver does. Returns the client end.
+int StartPingPong(pid_t* child) {
   int sv[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return -1;
-  pid_t child = fork();
-  if (child == 0) {
+  *child = fork();
+  if (*child == 0) {
     close(sv[0]);
     char in[kSendFrame], out[kResultFrame] = {};
     for (;;) {
@@ -81,26 +83,15 @@ double PingPongUs(int iterations) {
     }
   }
   close(sv[1]);
-  char out[kSendFrame] = {}, in[kResultFrame];
-  for (int i = 0; i < 1000; ++i) {  // warm-up
-    WriteAll(sv[0], out, sizeof out);
-    ReadAll(sv[0], in, sizeof in);
-  }
-  double start = NowUs();
-  for (int i = 0; i < iterations; ++i) {
-    if (!WriteAll(sv[0], out, sizeof out) || !ReadAll(sv[0], in, sizeof in)) return -1;
-  }
-  double us = (NowUs() - start) / iterations;
-  close(sv[0]);
-  waitpid(child, nullptr, 0);
-  return us;
+  return sv[0];
 }
 
-double BusUs(int iterations) {
+// A process with one window on the bus; returns its handle.
+HWND StartBusPeer(pid_t* child) {
   int pipefd[2];
-  if (pipe(pipefd) != 0) return -1;
-  pid_t child = fork();
-  if (child == 0) {
+  if (pipe(pipefd) != 0) return 0;
+  *child = fork();
+  if (*child == 0) {
     close(pipefd[0]);
     HWND w = MakeWindow();
     if (write(pipefd[1], &w, sizeof w) != sizeof w) _exit(1);
@@ -110,46 +101,87 @@ double BusUs(int iterations) {
   }
   close(pipefd[1]);
   HWND target = 0;
-  if (!ReadAll(pipefd[0], reinterpret_cast<char*>(&target), sizeof target) || !target) return -1;
+  if (!ReadAll(pipefd[0], reinterpret_cast<char*>(&target), sizeof target)) target = 0;
   close(pipefd[0]);
-  MakeWindow();  // a sender has a window of its own, as the driver does
-  for (int i = 0; i < 1000; ++i) SendMessageA(target, WM_USER + 1, i, 0);
+  return target;
+}
+
+// Microseconds per round trip over `count` round trips; negative on failure.
+double PingPongBatch(int fd, int count) {
+  char out[kSendFrame] = {}, in[kResultFrame];
   double start = NowUs();
-  for (int i = 0; i < iterations; ++i) {
+  for (int i = 0; i < count; ++i)
+    if (!WriteAll(fd, out, sizeof out) || !ReadAll(fd, in, sizeof in)) return -1;
+  return (NowUs() - start) / count;
+}
+
+double BusBatch(HWND target, int count) {
+  double start = NowUs();
+  for (int i = 0; i < count; ++i) {
     if (SendMessageA(target, WM_USER + 1, i, 0) != i + 1) {
       std::fprintf(stderr, "wrong result at %d\n", i);
       return -1;
     }
   }
-  double us = (NowUs() - start) / iterations;
-  kill(child, SIGTERM);
-  waitpid(child, nullptr, 0);
-  return us;
+  return (NowUs() - start) / count;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int iterations = argc > 1 ? std::atoi(argv[1]) : 20000;
-  if (iterations < 1) iterations = 1;
+  if (iterations < 10) iterations = 10;
   // A private bus for the run.
   char tmpl[] = "/tmp/zv-bench-bus-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   std::string root = tmpl;
   setenv("ZELVANOR_BUS", (root + "/bus").c_str(), 1);
 
-  double plain = PingPongUs(iterations);
-  double bus = BusUs(iterations);
+  pid_t pingChild = -1, busChild = -1;
+  int fd = StartPingPong(&pingChild);
+  HWND target = StartBusPeer(&busChild);
+  MakeWindow();  // a sender has a window of its own, as the driver does
+  bool ok = fd >= 0 && target != 0;
+  // Both are measured in alternating batches, so that a busy moment of the
+  // machine falls on both alike; the medians of the batches are compared.
+  std::vector<double> plain, bus;
+  const int batches = 10;
+  int perBatch = iterations / batches;
+  if (ok) {
+    ok = PingPongBatch(fd, 500) > 0 && BusBatch(target, 500) > 0;  // warm-up
+  }
+  for (int b = 0; ok && b < batches; ++b) {
+    double p = PingPongBatch(fd, perBatch);
+    double m = BusBatch(target, perBatch);
+    ok = p > 0 && m > 0;
+    plain.push_back(p);
+    bus.push_back(m);
+  }
+  // The bus peer holds a copy of the ping-pong socket (it was forked later):
+  // it goes first, so that the ping-pong server sees the end of its input.
+  if (busChild > 0) {
+    kill(busChild, SIGTERM);
+    waitpid(busChild, nullptr, 0);
+  }
+  if (fd >= 0) close(fd);
+  if (pingChild > 0) waitpid(pingChild, nullptr, 0);
   port::CloseBus();
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
-  if (plain <= 0 || bus <= 0) {
+  if (!ok) {
     std::fprintf(stderr, "measurement failed\n");
     return 1;
   }
-  std::printf("iterations: %d\n", iterations);
-  std::printf("unix socket ping-pong (44/16 bytes): %.2f us per round trip\n", plain);
-  std::printf("SendMessageA over the bus:           %.2f us per round trip\n", bus);
-  std::printf("ratio bus / ping-pong:               %.2f (goal: within 2)\n", bus / plain);
+  double p = Median(plain), m = Median(bus);
+  std::printf("round trips: %d in %d alternating batches (medians shown)\n", perBatch * batches,
+              batches);
+  std::printf("unix socket ping-pong (44/16 bytes): %.2f us per round trip\n", p);
+  std::printf("SendMessageA over the bus:           %.2f us per round trip\n", m);
+  std::printf("ratio bus / ping-pong:               %.2f (goal: within 2)\n", m / p);
   return 0;
 }

@@ -268,9 +268,23 @@ std::string SendDirectory() {
 
 bool ProcessGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 
+// Closes kept connections whose process has gone (they turn readable at
+// its end), so that peers that come and go do not pile up descriptors.
+void PruneIdle() {
+  std::vector<ConnPtr> idle;
+  for (auto& entry : B().outgoing)
+    for (const ConnPtr& c : entry.second)
+      if (!c->busy && !c->closed) idle.push_back(c);
+  for (const ConnPtr& c : idle) {
+    pollfd p = {c->fd, POLLIN, 0};
+    if (poll(&p, 1, 0) != 0) CloseConn(c);
+  }
+}
+
 // A new connection to a process, or null when it cannot be reached (a socket
 // file that refuses connections belongs to a dead process and is removed).
 ConnPtr Connect(pid_t pid) {
+  PruneIdle();
   std::string path = SocketPath(SendDirectory(), pid);
   sockaddr_un addr = {};
   addr.sun_family = AF_UNIX;

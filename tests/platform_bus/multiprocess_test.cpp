@@ -221,6 +221,12 @@ TEST_F(Bus, PeerThatEndsDuringASendGivesZeroAndStaleSocketsAreSkipped) {
   EXPECT_EQ(0, SendMessageA(b, WM_USER + 1, 2, 3));
   EXPECT_FALSE(IsWindow(b));
   EXPECT_TRUE(IsWindow(c));
+
+  // A normal end takes the socket file away.
+  ASSERT_TRUE(Helper(1).Send("quit"));
+  EXPECT_EQ(0, Helper(1).WaitExit(kWait));
+  EXPECT_NE(0, stat(SocketOf(c).c_str(), &st));
+  EXPECT_EQ(0, SendMessageA(c, WM_USER + 1, 5, 6));
 }
 
 // --- raw connections to a helper's socket ---
