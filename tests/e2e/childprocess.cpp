@@ -83,10 +83,12 @@ void ChildProcess::ReadLoop() {
     ssize_t n = read(stdoutFd_, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
+    auto now = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> lock(mu_);
     for (ssize_t i = 0; i < n; ++i) {
       if (buf[i] == '\n') {
         lines_.push_back(partial);
+        lineTimes_.push_back(now);
         partial.clear();
       } else {
         partial += buf[i];
@@ -95,7 +97,10 @@ void ChildProcess::ReadLoop() {
     cv_.notify_all();
   }
   std::lock_guard<std::mutex> lock(mu_);
-  if (!partial.empty()) lines_.push_back(partial);
+  if (!partial.empty()) {
+    lines_.push_back(partial);
+    lineTimes_.push_back(std::chrono::steady_clock::now());
+  }
   eof_ = true;
   cv_.notify_all();
 }
@@ -138,6 +143,12 @@ bool ChildProcess::WaitCount(const std::string& needle, int count, int timeoutMs
 std::vector<std::string> ChildProcess::Lines() const {
   std::lock_guard<std::mutex> lock(mu_);
   return lines_;
+}
+
+std::chrono::steady_clock::time_point ChildProcess::LineTime(int index) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (index < 0 || index >= static_cast<int>(lineTimes_.size())) return {};
+  return lineTimes_[index];
 }
 
 int ChildProcess::LineCount() const {

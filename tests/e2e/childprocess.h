@@ -5,6 +5,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -33,6 +34,8 @@ class ChildProcess {
   // Waits until `count` lines from `from` on contain `needle`; true when reached.
   bool WaitCount(const std::string& needle, int count, int timeoutMs, int from = 0);
   std::vector<std::string> Lines() const;
+  // When line `index` arrived (read from the pipe), for measurements.
+  std::chrono::steady_clock::time_point LineTime(int index) const;
   int LineCount() const;
   int CountLines(const std::string& needle, int from = 0) const;
 
@@ -57,6 +60,7 @@ class ChildProcess {
   mutable std::mutex mu_;
   std::condition_variable cv_;
   std::vector<std::string> lines_;
+  std::vector<std::chrono::steady_clock::time_point> lineTimes_;
   bool eof_ = false;
 };
 

@@ -1,0 +1,82 @@
+// Throughput of the running driver: a burst of BTB messages sent at once
+// on the mixer connection, measured until the last revertive reaches the CSI
+// client stand-in, with the CPU time the driver spent on it
+// (/proc/<pid>/stat). Two bursts:
+//   - every message toggles a source that M/E bank 1 puts on air, so every
+//     message ends in a revertive (decoding, hex dump, slot table, bus);
+//   - every message toggles a source of M/E bank 2, which is not on air: no
+//     slot changes, one marker message at the end (decoding and hex dump).
+//
+// Usage: xvfb-run -a bench_driver_burst [messages]   (default 20000)
+#include <cstdio>
+#include <cstdlib>
+
+#include "bench/driverbench.h"
+
+namespace {
+
+bool Burst(DriverBench& bench, int messages, int me, const char* title, bool revertiveEach) {
+  std::vector<unsigned char> bytes;
+  bytes.reserve(messages * 16 + 24);
+  for (int i = 0; i < messages; ++i) {
+    std::vector<unsigned char> m = DriverBench::Btb(me, 1, 0, 9, (i % 2) == 0);
+    bytes.insert(bytes.end(), m.begin(), m.end());
+  }
+  // The end marker: source 60 on the programme bank, on.
+  std::vector<unsigned char> marker = DriverBench::Stb(1, 0, 60, true);
+  if (!revertiveEach) bytes.insert(bytes.end(), marker.begin(), marker.end());
+
+  int from = bench.Standin().LineCount();
+  double cpu0 = bench.DriverCpuSeconds();
+  BenchClock::time_point t0 = BenchClock::now();
+  if (!bench.SendBytes(bytes)) {
+    fprintf(stderr, "the mixer connection broke\n");
+    return false;
+  }
+  BenchClock::time_point sent = BenchClock::now();
+  int last = revertiveEach ? bench.WaitCount("IR 001 010 ", messages, from, 600000)
+                           : bench.WaitCount("IR 001 061 '1'", 1, from, 600000);
+  int got = 0;
+  for (const auto& line : bench.Standin().Lines())
+    if (line.find("IR 001 010 ") != std::string::npos) ++got;
+  if (last < 0) {
+    fprintf(stderr, "%s: the last revertive did not arrive within 10 minutes\n", title);
+    return false;
+  }
+  double ms = Millis(t0, bench.Standin().LineTime(last));
+  double cpu = bench.DriverCpuSeconds() - cpu0;
+  printf("%s\n", title);
+  printf("  %d BTB messages (%zu bytes) written in %.1f ms\n", messages, bytes.size(),
+         Millis(t0, sent));
+  printf("  last revertive after %.1f ms: %.0f messages/s\n", ms, messages / (ms / 1000.0));
+  printf("  driver CPU time: %.3f s (%.1f us per message)\n", cpu, cpu * 1e6 / messages);
+  (void)got;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int messages = argc > 1 ? atoi(argv[1]) : 20000;
+  if (messages < 2) messages = 2;
+  messages &= ~1;  // an even count ends with the source off again
+  DriverBench bench;
+  if (!bench.Start(true)) return 1;
+
+  // Output 0 of M/E bank 1 on the programme (slot 141); the first message
+  // publishes all 120 source slots.
+  int from = bench.Standin().LineCount();
+  bench.SendBytes(DriverBench::Stb(5, 0, 0, true));
+  if (bench.WaitCount(" IR 001 ", 120, from, 30000) < 0) {
+    fprintf(stderr, "the first tally message was not published\n");
+    return 1;
+  }
+  if (!Burst(bench, messages, 0, "burst A: every BTB message changes slot 10 (one revertive each)",
+             true))
+    return 1;
+  if (!Burst(bench, messages, 1,
+             "burst B: BTB messages of an M/E bank off air (no slot changes), then one marker",
+             false))
+    return 1;
+  return 0;
+}

@@ -1,0 +1,179 @@
+#include "bench/driverbench.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "mixer/kahunamessages.h"
+
+#ifndef ZELVANOR_PATH
+#error "ZELVANOR_PATH must name the driver program"
+#endif
+#ifndef CSI_STANDIN_PATH
+#error "CSI_STANDIN_PATH must name the CSI client stand-in"
+#endif
+
+double Millis(BenchClock::time_point a, BenchClock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+double Percentile(std::vector<double> values, double q) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  size_t i = static_cast<size_t>(q * (values.size() - 1) + 0.5);
+  return values[std::min(i, values.size() - 1)];
+}
+
+DriverBench::DriverBench() {
+  dir_ = MakeTempDir("bench-driver");
+  for (const char* sub : {"/prefix", "/prefix/drive_c", "/prefix/drive_c/windows", "/bus", "/home"})
+    mkdir((dir_ + sub).c_str(), 0700);
+  // This process joins the same bus for its own round trips, so the
+  // variables are set here before the port layer is first used.
+  setenv("ZELVANOR_PREFIX", (dir_ + "/prefix").c_str(), 1);
+  setenv("ZELVANOR_BUS", (dir_ + "/bus").c_str(), 1);
+  setenv("HOME", (dir_ + "/home").c_str(), 1);
+  unsetenv("CC_ROOT");
+  unsetenv("CC_SYSTEM");
+}
+
+DriverBench::~DriverBench() {
+  if (driver_) driver_->Kill();
+  if (standin_) standin_->Kill();
+  if (connFd_ >= 0) close(connFd_);
+  if (listenFd_ >= 0) close(listenFd_);
+  if (!dir_.empty()) RunCommand("rm -rf '" + dir_ + "'");
+}
+
+bool DriverBench::Start(bool meBanks) {
+  if (!getenv("DISPLAY") || !*getenv("DISPLAY")) {
+    fprintf(stderr, "the driver needs an X display: run this under xvfb-run -a\n");
+    return false;
+  }
+  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      listen(listenFd_, 4) != 0 ||
+      getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    perror("mixer listener");
+    return false;
+  }
+  port_ = ntohs(a.sin_port);
+
+  std::ofstream ini(dir_ + "/prefix/drive_c/windows/DEV_001.INI", std::ios::binary);
+  ini << "[zelvanor]\r\nIP_Address=127.0.0.1\r\nIP_Port=" << port_
+      << "\r\nDebugMode=0\r\nLoggingMode=0\r\nCaptureMode=0\r\nEnableMEbanks="
+      << (meBanks ? 1 : 0) << "\r\n";
+  ini.close();
+
+  std::map<std::string, std::string> env = {{"ZELVANOR_PREFIX", dir_ + "/prefix"},
+                                            {"ZELVANOR_BUS", dir_ + "/bus"},
+                                            {"HOME", dir_ + "/home"}};
+  standin_.reset(new ChildProcess({CSI_STANDIN_PATH}, env, dir_ + "/standin.err"));
+  int ready = standin_->WaitLine("ready window=", 15000);
+  if (ready < 0) {
+    fprintf(stderr, "the stand-in did not start\n");
+    return false;
+  }
+  standinWindow_ = strtoul(standin_->Lines()[ready].c_str() + strlen("ready window="), nullptr, 10);
+  // The driver's trace output is not part of what is measured; it goes to
+  // /dev/null as it would go to no debugger.
+  driver_.reset(new ChildProcess({ZELVANOR_PATH, "1"}, env, "/dev/null", dir_));
+
+  pollfd p{listenFd_, POLLIN, 0};
+  if (poll(&p, 1, 30000) != 1) {
+    fprintf(stderr, "the driver did not connect to the mixer port\n");
+    return false;
+  }
+  connFd_ = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+  int one = 1;
+  setsockopt(connFd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+
+  // Commands count only once start-up has finished: poll until answered.
+  for (int attempt = 0; attempt < 150; ++attempt) {
+    int from = standin_->LineCount();
+    standin_->Send("IP 1 4096 4096 0");
+    if (standin_->WaitLine("bit15 IR 001 4096", 200, from) >= 0) return true;
+  }
+  fprintf(stderr, "the driver does not answer polls\n");
+  return false;
+}
+
+bool DriverBench::SendBytes(const std::vector<unsigned char>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = send(connFd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+std::vector<unsigned char> DriverBench::Stb(int cls, int super, int source, bool on) {
+  std::vector<unsigned char> m(kahuna::STB_LENGTH, 0);
+  m[0] = kahuna::STB_START;
+  m[kahuna::STB_CLASS] = cls;
+  m[kahuna::STB_SUPER] = super;
+  m[kahuna::STB_SOURCE_HI] = source / 255;
+  m[kahuna::STB_SOURCE_LO] = source % 255;
+  m[kahuna::STB_FLAGS] = on ? kahuna::ON_AIR_BIT : 0;
+  return m;
+}
+
+std::vector<unsigned char> DriverBench::Btb(int me, int cls, int super, int source, bool on) {
+  std::vector<unsigned char> m(kahuna::BTB_LENGTH, 0);
+  m[0] = kahuna::BTB_START;
+  m[kahuna::BTB_TYPE] = kahuna::BTB_TYPE_VALUE;
+  m[kahuna::BTB_ME] = me;
+  m[kahuna::BTB_CLASS] = cls;
+  m[kahuna::BTB_SUPER] = super;
+  m[kahuna::BTB_SOURCE_HI] = source / 255;
+  m[kahuna::BTB_SOURCE_LO] = source % 255;
+  m[kahuna::BTB_FLAGS] = on ? kahuna::ON_AIR_BIT : 0;
+  return m;
+}
+
+int DriverBench::WaitCount(const std::string& needle, int count, int from, int timeoutMs) {
+  int seen = 0;
+  // Each line is looked at once, so counting in the predicate is exact.
+  return standin_->WaitLineIf(
+      [&](const std::string& line) {
+        if (line.find(needle) != std::string::npos) ++seen;
+        return seen >= count;
+      },
+      timeoutMs, from);
+}
+
+double DriverBench::DriverCpuSeconds() const {
+  if (!driver_) return 0;
+  std::ifstream in("/proc/" + std::to_string(driver_->Pid()) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Fields after the command name, which is in parentheses and may hold
+  // blanks: utime and stime are fields 14 and 15 of the line.
+  size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(text.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = strtoull(field.c_str(), nullptr, 10);
+    if (i == 15) stime = strtoull(field.c_str(), nullptr, 10);
+  }
+  return static_cast<double>(utime + stime) / sysconf(_SC_CLK_TCK);
+}

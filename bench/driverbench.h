@@ -1,0 +1,59 @@
+// The running driver measured from outside: a private prefix, bus and home;
+// this process plays the mixer (a TCP listener the driver connects to, so
+// the moment each message is sent is known exactly); the CSI client is the
+// csi-standin program, whose output lines are time-stamped as they arrive.
+// The driver needs an X display (run the benchmarks under `xvfb-run -a`).
+#pragma once
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/childprocess.h"
+
+typedef std::chrono::steady_clock BenchClock;
+
+class DriverBench {
+ public:
+  DriverBench();
+  ~DriverBench();
+
+  // Starts the stand-in and the driver of device 1 with M/E bank processing
+  // as given, accepts the driver's mixer connection and waits until the
+  // driver answers a poll. False (with a message on stderr) on failure.
+  bool Start(bool meBanks);
+
+  // Sends mixer bytes on the driver's connection; false when it broke.
+  bool SendBytes(const std::vector<unsigned char>& bytes);
+  static std::vector<unsigned char> Stb(int cls, int super, int source, bool on);
+  static std::vector<unsigned char> Btb(int me, int cls, int super, int source, bool on);
+
+  ChildProcess& Standin() { return *standin_; }
+  // Waits until `count` lines from `from` on contain `needle`; returns the
+  // index of the last of them, or -1 after timeoutMs.
+  int WaitCount(const std::string& needle, int count, int from, int timeoutMs);
+  // Sends a command line to the stand-in.
+  void Command(const std::string& line) { standin_->Send(line); }
+
+  pid_t DriverPid() const { return driver_ ? driver_->Pid() : -1; }
+  // CPU time (user + system) the driver has used so far, in seconds.
+  double DriverCpuSeconds() const;
+  // The stand-in's window on the bus (from its "ready" line).
+  unsigned long StandinWindow() const { return standinWindow_; }
+
+ private:
+  std::string dir_;
+  int listenFd_ = -1;
+  int port_ = 0;
+  int connFd_ = -1;
+  unsigned long standinWindow_ = 0;
+  std::unique_ptr<ChildProcess> standin_;
+  std::unique_ptr<ChildProcess> driver_;
+};
+
+double Millis(BenchClock::time_point a, BenchClock::time_point b);
+// The value at fraction q (0..1) of sorted values.
+double Percentile(std::vector<double> values, double q);
