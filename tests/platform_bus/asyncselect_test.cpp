@@ -25,11 +25,17 @@ std::vector<Note> g_notes;
 // (0: everything).
 int g_readChunk = 0;
 std::vector<char> g_received;
+bool g_acceptOnNotify = false;
+std::vector<SOCKET> g_accepted;
 
 LRESULT NotifyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg != kNotify) return DefWindowProcA(hwnd, msg, wParam, lParam);
   SOCKET s = static_cast<SOCKET>(wParam);
   g_notes.push_back(Note{s, WSAGETSELECTEVENT(lParam), WSAGETSELECTERROR(lParam)});
+  if (WSAGETSELECTEVENT(lParam) == FD_ACCEPT && g_acceptOnNotify) {
+    SOCKET a = accept(s, nullptr, nullptr);
+    if (a >= 0) g_accepted.push_back(a);
+  }
   if (WSAGETSELECTEVENT(lParam) == FD_READ) {
     char buf[256];
     size_t want = g_readChunk ? static_cast<size_t>(g_readChunk) : sizeof buf;
@@ -170,6 +176,27 @@ TEST_F(AsyncSelect, ReadIsRenewedWhileDataWaitsSoOneBytePerMessageWorks) {
   EXPECT_FALSE(port::GetPlainLoop().RunUntil([] { return g_received.size() > 4; }, 100));
   close(peer);
   closesocket(s);
+  closesocket(l);
+}
+
+TEST_F(AsyncSelect, AcceptIsRenewedWhileClientsWait) {
+  int port;
+  SOCKET l = Listener(&port);
+  SOCKET c1 = StartConnect(port);
+  SOCKET c2 = StartConnect(port);
+  ASSERT_TRUE(Run([&] { return Find(c1, FD_CONNECT) && Find(c2, FD_CONNECT); }));
+  // Both clients wait before the listener is watched; the window accepts one
+  // per notification, as the TCP transport does.
+  g_acceptOnNotify = true;
+  ASSERT_EQ(0, WSAAsyncSelect(l, hwnd_, kNotify, FD_ACCEPT));
+  ASSERT_TRUE(Run([&] { return g_accepted.size() == 2; }));
+  port::GetPlainLoop().RunOnce(30);
+  EXPECT_EQ(2, Count(l, FD_ACCEPT));
+  g_acceptOnNotify = false;
+  for (SOCKET a : g_accepted) closesocket(a);
+  g_accepted.clear();
+  closesocket(c1);
+  closesocket(c2);
   closesocket(l);
 }
 
