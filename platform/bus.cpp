@@ -296,6 +296,7 @@ ConnPtr Connect(pid_t pid) {
   do {
     r = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   } while (r < 0 && errno == EINTR);
+  if (r < 0 && errno == EISCONN) r = 0;  // done while a signal came in
   if (r < 0) {
     if (errno == ECONNREFUSED && ProcessGone(pid)) unlink(path.c_str());
     close(fd);
