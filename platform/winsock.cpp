@@ -42,6 +42,7 @@ struct SelectState {
   bool closeReported;
   bool writeReported;
   bool readPending;  // FD_READ or FD_ACCEPT queued and not yet dispatched
+  bool readParked;   // data waits but FD_READ was not asked for
 };
 
 std::map<SOCKET, SelectState>& States() {
@@ -137,14 +138,18 @@ void OnReady(SOCKET s, uint64_t gen, int reported) {
     }
   } else {
     if ((ready & (port::WATCH_READ | port::WATCH_ERROR)) && !st->readPending &&
-        !st->closeReported) {
+        !st->readParked && !st->closeReported) {
       char byte;
       ssize_t n = recv(s, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
       if (n > 0) {
         // Without FD_READ interest the data is left alone, and the watch for
         // reading ends until the next WSAAsyncSelect.
-        st->readPending = true;
-        if (st->mask & FD_READ) Notify(*st, FD_READ, 0, true);
+        if (st->mask & FD_READ) {
+          st->readPending = true;
+          Notify(*st, FD_READ, 0, true);
+        } else {
+          st->readParked = true;
+        }
       } else if (n == 0) {
         st->closeReported = true;
         if (st->mask & FD_CLOSE) Notify(*st, FD_CLOSE, 0, false);
@@ -172,7 +177,8 @@ void Rewatch(SelectState& st) {
   } else if (!st.connected) {
     if (!st.connectReported) events |= port::WATCH_WRITE;
   } else {
-    if ((st.mask & (FD_READ | FD_CLOSE)) && !st.readPending && !st.closeReported)
+    if ((st.mask & (FD_READ | FD_CLOSE)) && !st.readPending && !st.readParked &&
+        !st.closeReported)
       events |= port::WATCH_READ;
     if ((st.mask & FD_WRITE) && !st.writeReported && !st.closeReported)
       events |= port::WATCH_WRITE;
@@ -342,6 +348,7 @@ int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT msg, long events) {
     st.closeReported = false;
     st.writeReported = false;
     st.readPending = false;
+    st.readParked = false;
     it = States().insert(std::make_pair(s, st)).first;
   }
   SelectState& st = it->second;
@@ -351,6 +358,7 @@ int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT msg, long events) {
   // A new request asks afresh whether the socket is writable, as WinSock does;
   // a read notification still queued stays the only one.
   st.writeReported = false;
+  st.readParked = false;
   if (!st.datagram && !st.listening && !st.connected && IsConnected(s)) {
     st.connected = true;
     st.connectReported = true;

@@ -170,10 +170,17 @@ TEST_F(AsyncSelect, ReadIsRenewedWhileDataWaitsSoOneBytePerMessageWorks) {
   port::GetPlainLoop().RunOnce(30);
   EXPECT_EQ(4, Count(s, FD_READ));  // nothing waits: no further notification
 
+  // Without FD_READ interest waiting data gives nothing; asking again does.
+  ASSERT_EQ(0, WSAAsyncSelect(s, hwnd_, kNotify, FD_CLOSE));
+  ASSERT_EQ(1, send(peer, "e", 1, 0));
+  EXPECT_FALSE(port::GetPlainLoop().RunUntil([] { return g_received.size() > 4; }, 100));
+  ASSERT_EQ(0, WSAAsyncSelect(s, hwnd_, kNotify, FD_READ | FD_CLOSE));
+  ASSERT_TRUE(Run([&] { return g_received.size() == 5; }));
+
   // Events 0 stops the notifications.
   ASSERT_EQ(0, WSAAsyncSelect(s, hwnd_, kNotify, 0));
   ASSERT_EQ(1, send(peer, "z", 1, 0));
-  EXPECT_FALSE(port::GetPlainLoop().RunUntil([] { return g_received.size() > 4; }, 100));
+  EXPECT_FALSE(port::GetPlainLoop().RunUntil([] { return g_received.size() > 5; }, 100));
   close(peer);
   closesocket(s);
   closesocket(l);
