@@ -159,12 +159,25 @@ int DriverRig::StartDriver(const std::vector<std::string>& args) {
 }
 
 std::string DriverRig::WaitMainWindow(int index, int device, int timeoutMs) {
+  // --all: the window must be this process's and carry the title; other
+  // tests' drivers share the display. Asked again and again rather than with
+  // --sync: xdotool gives up when a window of another program vanishes while
+  // it looks through the windows.
   char cmd[512];
   snprintf(cmd, sizeof cmd,
-           "timeout %d xdotool search --sync --onlyvisible --pid %d --name "
-           "'^zelvanor : .* : DEV %d : ' 2>/dev/null | head -n1",
-           (timeoutMs + 999) / 1000, static_cast<int>(drivers_.at(index)->Pid()), device);
-  return RunCommand(cmd);
+           "xdotool search --all --onlyvisible --pid %d --name '^zelvanor : .* : DEV %d : ' "
+           "2>/dev/null | head -n1",
+           static_cast<int>(drivers_.at(index)->Pid()), device);
+  std::string id;
+  WaitFor(
+      [&] {
+        id = RunCommand(cmd);
+        if (!id.empty()) return true;
+        usleep(50000);
+        return drivers_.at(index)->WaitExit(0) >= 0;  // it ended: stop waiting
+      },
+      timeoutMs);
+  return id;
 }
 
 bool DriverRig::StartReadyDriver(int device, std::string* windowId) {
