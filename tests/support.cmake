@@ -1,9 +1,8 @@
 # Support library: trace, log files, debug channels, tokenizer, utilities,
-# event queue and lock. Each test process makes its own temporary
-# ZELVANOR_PREFIX, ZELVANOR_BUS and HOME (tests/support/testenv.cpp), so the
+# event queue and lock. Each test process gets its own temporary
+# ZELVANOR_PREFIX, ZELVANOR_BUS and HOME (tests/common/testenv.h), so the
 # tests can run in parallel.
 add_executable(support_tests
-  ${CMAKE_CURRENT_LIST_DIR}/support/testenv.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support/trace_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support/clogfile_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support/ctokenizer_test.cpp
@@ -11,5 +10,5 @@ add_executable(support_tests
   ${CMAKE_CURRENT_LIST_DIR}/support/utility_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support/processutil_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support/cqueue_test.cpp)
-target_link_libraries(support_tests PRIVATE zv_support GTest::gtest_main)
+target_link_libraries(support_tests PRIVATE zv_support zv_testenv GTest::gtest_main)
 gtest_discover_tests(support_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)

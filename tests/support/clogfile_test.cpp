@@ -7,7 +7,7 @@
 
 #include "platform/paths.h"
 #include "support/clogfile.h"
-#include "testenv.h"
+#include "tests/common/testenv.h"
 
 namespace {
 

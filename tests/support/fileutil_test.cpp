@@ -8,23 +8,10 @@
 
 #include "platform/paths.h"
 #include "support/fileutil.h"
-#include "testenv.h"
+#include "tests/common/cwdguard.h"
+#include "tests/common/testenv.h"
 
 namespace {
-
-// MakeDirectoryPath moves the process's current directory: put it back.
-class CwdGuard {
- public:
-  CwdGuard() {
-    if (getcwd(saved_, sizeof(saved_)) == nullptr) saved_[0] = '\0';
-  }
-  ~CwdGuard() {
-    if (saved_[0] != '\0' && chdir(saved_) != 0) ADD_FAILURE() << "cannot restore cwd";
-  }
-
- private:
-  char saved_[PATH_MAX];
-};
 
 std::string Cwd() {
   char buffer[PATH_MAX];

@@ -8,22 +8,10 @@
 #include <thread>
 
 #include "support/processutil.h"
-#include "testenv.h"
+#include "tests/common/cwdguard.h"
+#include "tests/common/testenv.h"
 
 namespace {
-
-class CwdGuard {
- public:
-  CwdGuard() {
-    if (getcwd(saved_, sizeof(saved_)) == nullptr) saved_[0] = '\0';
-  }
-  ~CwdGuard() {
-    if (saved_[0] != '\0' && chdir(saved_) != 0) ADD_FAILURE() << "cannot restore cwd";
-  }
-
- private:
-  char saved_[PATH_MAX];
-};
 
 bool WaitForFile(const std::string& path, int timeoutMs) {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
