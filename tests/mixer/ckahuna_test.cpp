@@ -11,7 +11,7 @@
 #include "mixer/ckahuna.h"
 #include "mixer/kahunamessages.h"
 #include "support/events.h"
-#include "testenv.h"
+#include "tests/mixer/testenv.h"
 
 namespace {
 

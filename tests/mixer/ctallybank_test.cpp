@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "mixer/ctallybank.h"
-#include "testenv.h"
+#include "tests/mixer/testenv.h"
 
 TEST(Ctallybank, NewBankIsClear) {
   ctallybank bank(2);
@@ -27,7 +27,7 @@ TEST(Ctallybank, SetChecksRowThenColumnThenBitAndStoresNothingWhenRefused) {
   };
   for (const Case& c : cases) {
     ctallybank bank(1);
-    std::vector<std::string> lines = CaptureTraceLines([&] {
+    std::vector<std::string> lines = CaptureStderrLines([&] {
       EXPECT_EQ(bank.Set(c.row, c.column, c.bit, 1), c.result)
           << c.row << " " << c.column << " " << c.bit;
     });
@@ -45,7 +45,7 @@ TEST(Ctallybank, SetChecksRowThenColumnThenBitAndStoresNothingWhenRefused) {
 
 TEST(Ctallybank, RowIsOnAirWhileAnyEntryIsSetAndValueKeepsItsLowByte) {
   ctallybank bank(0);
-  CaptureTraceLines([&] {
+  CaptureStderrLines([&] {
     bank.Set(5, 0, 0, 1);
     EXPECT_TRUE(bank.IsOnAir(5));
     EXPECT_FALSE(bank.IsOnAir(4));
@@ -64,17 +64,17 @@ TEST(Ctallybank, RowIsOnAirWhileAnyEntryIsSetAndValueKeepsItsLowByte) {
 
 TEST(Ctallybank, MeBankTracesTheFirstSetEntryAndTheProgrammeBankNothing) {
   ctallybank me(3), programme(0);
-  CaptureTraceLines([&] {
+  CaptureStderrLines([&] {
     me.Set(5, 9, 3, 1);
     me.Set(7, 7, 0, 1);
     me.Set(7, 2, 1, 1);
     programme.Set(7, 0, 0, 1);
   });
-  EXPECT_EQ(CaptureTraceLines([&] { EXPECT_TRUE(me.IsOnAir(5)); }),
+  EXPECT_EQ(CaptureStderrLines([&] { EXPECT_TRUE(me.IsOnAir(5)); }),
             std::vector<std::string>{"ctallybank(3)::Source 5 IsOnAir() at 9 3"});
-  EXPECT_EQ(CaptureTraceLines([&] { EXPECT_TRUE(me.IsOnAir(7)); }),
+  EXPECT_EQ(CaptureStderrLines([&] { EXPECT_TRUE(me.IsOnAir(7)); }),
             std::vector<std::string>{"ctallybank(3)::Source 7 IsOnAir() at 2 1"});
-  EXPECT_TRUE(CaptureTraceLines([&] {
+  EXPECT_TRUE(CaptureStderrLines([&] {
                 EXPECT_TRUE(programme.IsOnAir(7));
                 EXPECT_FALSE(me.IsOnAir(8));
                 EXPECT_FALSE(me.IsOnAir(200));
@@ -83,7 +83,7 @@ TEST(Ctallybank, MeBankTracesTheFirstSetEntryAndTheProgrammeBankNothing) {
 
 TEST(Ctallybank, OutputStatusFlags) {
   ctallybank bank(4);
-  std::vector<std::string> lines = CaptureTraceLines([&] {
+  std::vector<std::string> lines = CaptureStderrLines([&] {
     EXPECT_EQ(bank.SetOutputStatus(8, 1), -4);
     EXPECT_EQ(bank.SetOutputStatus(0xFFFFFFFF, 1), -4);
     EXPECT_FALSE(bank.AnyOutputStatus());
@@ -92,7 +92,7 @@ TEST(Ctallybank, OutputStatusFlags) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], std::string(66, '!') + " ctallybank(4)::SetOutputStatus 7 1");
   EXPECT_TRUE(bank.AnyOutputStatus());
-  CaptureTraceLines([&] {
+  CaptureStderrLines([&] {
     EXPECT_EQ(bank.SetOutputStatus(7, 256), 0);  // low byte 0 clears the flag
   });
   EXPECT_FALSE(bank.AnyOutputStatus());

@@ -13,7 +13,7 @@
 #include "mixer/ctcp.h"
 #include "platform/mainloop.h"
 #include "support/events.h"
-#include "testenv.h"
+#include "tests/mixer/testenv.h"
 
 namespace {
 
@@ -50,19 +50,6 @@ int FreePort() {
 
 void SendText(int fd, const std::string& text) {
   ASSERT_EQ(send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
-}
-
-int ConnectTo(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a = {};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 int OpenDescriptors() {
@@ -392,7 +379,7 @@ TEST(Ctcp, TracesOnlyWhileTheTraceFlagIsSet) {
     ASSERT_EQ(tcp.Init(&r, 7, ctcp::TCP_MODE_RAW, 0), 0);
     tcp.SetTrace(flag);
     const int port = FreePort();
-    std::vector<std::string> lines = CaptureTraceLines([&] {
+    std::vector<std::string> lines = CaptureStderrLines([&] {
       tcp.Connect("127.0.0.1", port);
       RunUntil([&] { return r.Count(EV_TCP_REFUSED) == 1; });
     });

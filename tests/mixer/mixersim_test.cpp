@@ -13,7 +13,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,7 +21,7 @@
 #include "mixer/kahunamessages.h"
 #include "platform/mainloop.h"
 #include "support/events.h"
-#include "testenv.h"
+#include "tests/mixer/testenv.h"
 #include "tools/mixer-sim/simscript.h"
 
 extern char** environ;
@@ -46,7 +45,7 @@ class SimProcess {
   explicit SimProcess(const std::vector<std::string>& args) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
-    errFile_ = MixerTestRoot() + "/sim-stderr-" + std::to_string(counter_++) + ".txt";
+    errFile_ = TestRoot() + "/sim-stderr-" + std::to_string(counter_++) + ".txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
@@ -128,10 +127,7 @@ class SimProcess {
     exited_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  std::string Stderr() const {
-    std::ifstream f(errFile_);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  }
+  std::string Stderr() const { return ReadNativeFile(errFile_); }
   bool Started() const { return pid_ > 0; }
 
  private:
@@ -144,19 +140,6 @@ class SimProcess {
   std::string errFile_;
 };
 int SimProcess::counter_ = 0;
-
-int ConnectTo(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a = {};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 // Reads from fd into the framer until `done` or the end of the stream,
 // within the time limit. Returns every byte read.
@@ -192,8 +175,8 @@ Bytes Out(int me, int output, bool on, int type = 5) {
 
 std::string WriteScript(const std::string& text) {
   static int n = 0;
-  const std::string path = MixerTestRoot() + "/script-" + std::to_string(n++) + ".txt";
-  std::ofstream(path) << text;
+  const std::string path = TestRoot() + "/script-" + std::to_string(n++) + ".txt";
+  WriteNativeFile(path, text);
   return path;
 }
 
