@@ -1,11 +1,12 @@
 # UDP broadcast link. Datagrams go only to the loopback broadcast address on
 # ports chosen free by each test; the installation it reads is made in the
-# test process's own temporary prefix (tests/storage/storage_env).
+# test process's own temporary prefix (tests/common/testenv.h; the SQLite
+# helpers of tests/storage/storage_env).
 add_executable(ciac_tests
   ${CMAKE_SOURCE_DIR}/tests/storage/storage_env.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ciac/ciac_test.cpp)
-target_link_libraries(ciac_tests PRIVATE zv_settings SQLite::SQLite3 GTest::gtest_main
-                      Threads::Threads)
+target_link_libraries(ciac_tests PRIVATE zv_settings zv_testenv SQLite::SQLite3
+                      GTest::gtest_main Threads::Threads)
 # Ports are chosen free by each test; the lock keeps two test processes from
 # picking the same one at the same moment.
 gtest_discover_tests(ciac_tests DISCOVERY_TIMEOUT 30

@@ -225,7 +225,7 @@ TEST_F(DatabaseTest, ExecStatementAndSecondOpen) {
   EXPECT_NE(SQLITE_OK, db_.ExecStatement("select nothing from nowhere;"));
   // Opening again while open only reports it.
   EXPECT_EQ(1, db_.OpenDatabase(nullptr, DB_KIND_SQLITE, "c:/db/elsewhere.sql"));
-  EXPECT_FALSE(FileExists(DriveC("db/elsewhere.sql")));
+  EXPECT_FALSE(NativeExists(DriveC("db/elsewhere.sql")));
 }
 
 TEST(DatabaseOpen, MissingFolderFailsAndLeavesDestinations) {
@@ -245,17 +245,17 @@ TEST(DatabaseOpen, MissingFolderFailsAndLeavesDestinations) {
 }
 
 TEST(DatabaseOpen, EmptyNewFileHasNoTables) {
-  MakeFolders(DriveC("Program Files/tavrine"));
+  MakeNativeFolders(DriveC("Program Files/tavrine"));
   cdatabase db;
   ASSERT_EQ(1, db.OpenDatabase(nullptr, DB_KIND_SQLITE, "c:/Program Files/tavrine/install.sql"));
   char text[ZV_DB_TEXT_SIZE] = "NOT_SET";
   EXPECT_EQ(0, db.GetParam("CVM", "System", "BasePath", text, nullptr));
   EXPECT_STREQ("", text);
-  EXPECT_TRUE(FileExists(DriveC("Program Files/tavrine/install.sql")));
+  EXPECT_TRUE(NativeExists(DriveC("Program Files/tavrine/install.sql")));
 }
 
 TEST(DatabaseOpen, FileThatIsNotADatabaseGivesClearResults) {
-  WriteFile(DriveC("db/garbage.sql"),
+  WriteNativeFile(DriveC("db/garbage.sql"),
             std::string("this is not a database\0\x01\x02", 25) + std::string(5000, 'z'));
   cdatabase db;
   // SQLite reads the header only with the first statement.
@@ -309,14 +309,14 @@ TEST(DatabaseConfigFile, NamedParametersGoToTheSectionedFile) {
   // The file does not exist yet: a write does not create it, a read does
   // (and adds the empty default).
   EXPECT_EQ(0, db.SetParam(file.c_str(), "System", "Port", "6"));
-  EXPECT_FALSE(FileExists(file));
+  EXPECT_FALSE(NativeExists(file));
   EXPECT_EQ(1, db.GetParam(file.c_str(), "System", "Port", text, &value));
   EXPECT_STREQ("", text);
   EXPECT_EQ(0, db.SetParam(file.c_str(), "System", "Port", "6"));
   EXPECT_EQ(1, db.GetParam(file.c_str(), "System", "Port", text, &value));
   EXPECT_STREQ("6", text);
   EXPECT_EQ(-4, value);  // not filled in this mode
-  EXPECT_NE(std::string::npos, ReadFile(file).find("[System]\r\nPort=6\r\n"));
+  EXPECT_NE(std::string::npos, ReadNativeFile(file).find("[System]\r\nPort=6\r\n"));
 }
 
 // The wrapper: rows become EV_SQL_ROW texts, NULL reads "NULL", errors raise
@@ -333,7 +333,7 @@ TEST(Csql, RowsAndErrorsGoToTheOwner) {
   Recorder rec;
   csql sql(&rec);
   EXPECT_EQ(1, sql.Close());
-  MakeFolders(DriveC("db"));
+  MakeNativeFolders(DriveC("db"));
   ASSERT_EQ(SQLITE_OK, sql.Open("c:\\db\\wrapper.sql"));
   EXPECT_EQ(SQLITE_OK, sql.Exec("create table T(a,b); insert into T values(1,NULL);"
                                 "insert into T values('x y',2); select a,b from T;"));

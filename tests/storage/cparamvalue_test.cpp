@@ -20,7 +20,7 @@ class ParamValueTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = TestRoot() + "/cfg/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    MakeFolders(dir_);
+    MakeNativeFolders(dir_);
     file_ = dir_ + "/cvconfig.cfg";
   }
   std::string Get(const char* section, const char* key, const char* def, int* rc = nullptr) {
@@ -38,9 +38,9 @@ TEST_F(ParamValueTest, MissingFileIsCreatedAndTheDefaultAdded) {
   int rc = 0;
   EXPECT_EQ("5", Get("System", "Port", "5", &rc));
   EXPECT_EQ(1, rc);
-  EXPECT_EQ("; " + file_ + "\r\n\r\n[System]\r\nPort=5\r\n", ReadFile(file_));
+  EXPECT_EQ("; " + file_ + "\r\n\r\n[System]\r\nPort=5\r\n", ReadNativeFile(file_));
   EXPECT_EQ("5", Get("System", "Port", "7"));
-  EXPECT_FALSE(FileExists(dir_ + "/tempfile.tmp"));
+  EXPECT_FALSE(NativeExists(dir_ + "/tempfile.tmp"));
 }
 
 // Each case: file content, section, key, value written, content afterwards.
@@ -77,56 +77,56 @@ TEST_F(ParamValueTest, RewriteCases) {
        "[Other]\r\nPort=1\r\n\r\n[System]\r\nPort=2\r\n"},
   };
   for (const Case& c : cases) {
-    WriteFile(file_, c.before);
+    WriteNativeFile(file_, c.before);
     EXPECT_EQ(1, pv_.SetValue(file_.c_str(), c.section, c.key, c.value)) << c.name;
-    EXPECT_EQ(c.after, ReadFile(file_)) << c.name;
-    EXPECT_FALSE(FileExists(dir_ + "/tempfile.tmp")) << c.name;
+    EXPECT_EQ(c.after, ReadNativeFile(file_)) << c.name;
+    EXPECT_FALSE(NativeExists(dir_ + "/tempfile.tmp")) << c.name;
   }
 }
 
 TEST_F(ParamValueTest, LookupRules) {
-  WriteFile(file_, "[System]\n;Port=1\nPort =2\nName=a=b\nLast=end");
+  WriteNativeFile(file_, "[System]\n;Port=1\nPort =2\nName=a=b\nLast=end");
   EXPECT_EQ("a=b", Get("System", "Name", "d"));
   // A last line without a line feed is read like any other.
   EXPECT_EQ("end", Get("System", "Last", "d"));
   // Neither the comment nor "Port " is the key Port: the default is added.
   EXPECT_EQ("d", Get("System", "Port", "d"));
   EXPECT_EQ("[System]\r\n;Port=1\r\nPort =2\r\nName=a=b\r\nLast=end\r\nPort=d\r\n",
-            ReadFile(file_));
+            ReadNativeFile(file_));
 }
 
 TEST_F(ParamValueTest, OtherFileNamesAreRewrittenInPlace) {
   std::string other = dir_ + "/site.cfg";
-  WriteFile(other, "[S]\nK=1\n");
+  WriteNativeFile(other, "[S]\nK=1\n");
   chmod(other.c_str(), 0640);
   EXPECT_EQ(1, pv_.SetValue(other.c_str(), "S", "K", "2"));
-  EXPECT_EQ("[S]\r\nK=2\r\n", ReadFile(other));
+  EXPECT_EQ("[S]\r\nK=2\r\n", ReadNativeFile(other));
   struct stat st;
   ASSERT_EQ(0, stat(other.c_str(), &st));
   EXPECT_EQ(0640u, st.st_mode & 07777u);
 
   // A Windows path: the temporary file is made in the same (mapped) folder.
-  MakeFolders(DriveC("cfgwin"));
+  MakeNativeFolders(DriveC("cfgwin"));
   const char* win = "c:\\cfgwin\\site.cfg";
   char dest[64] = "";
   EXPECT_EQ(1, pv_.GetValue(win, "S", "K", dest, "7"));
   EXPECT_EQ(1, pv_.SetValue(win, "S", "K", "8"));
   EXPECT_EQ("; " + std::string(win) + "\r\n\r\n[S]\r\nK=8\r\n",
-            ReadFile(DriveC("cfgwin/site.cfg")));
-  EXPECT_FALSE(FileExists(DriveC("cfgwin/tempfile.tmp")));
-  EXPECT_FALSE(FileExists(file_));
-  EXPECT_FALSE(FileExists(dir_ + "/tempfile.tmp"));
+            ReadNativeFile(DriveC("cfgwin/site.cfg")));
+  EXPECT_FALSE(NativeExists(DriveC("cfgwin/tempfile.tmp")));
+  EXPECT_FALSE(NativeExists(file_));
+  EXPECT_FALSE(NativeExists(dir_ + "/tempfile.tmp"));
 }
 
 TEST_F(ParamValueTest, FailuresLeaveEverythingAsItWas) {
   // SetValue never creates a missing file.
   EXPECT_EQ(0, pv_.SetValue(file_.c_str(), "S", "K", "1"));
-  EXPECT_FALSE(FileExists(file_));
+  EXPECT_FALSE(NativeExists(file_));
   // The temporary file cannot be made (a folder stands in its place).
-  WriteFile(file_, "[S]\nK=1\n");
-  MakeFolders(dir_ + "/tempfile.tmp");
+  WriteNativeFile(file_, "[S]\nK=1\n");
+  MakeNativeFolders(dir_ + "/tempfile.tmp");
   EXPECT_EQ(0, pv_.SetValue(file_.c_str(), "S", "K", "2"));
-  EXPECT_EQ("[S]\nK=1\n", ReadFile(file_));
+  EXPECT_EQ("[S]\nK=1\n", ReadNativeFile(file_));
   char dest[64] = "untouched";
   EXPECT_EQ(0, pv_.GetValue(file_.c_str(), "S", "New", dest, "d"));
   EXPECT_STREQ("untouched", dest);
@@ -141,35 +141,35 @@ TEST_F(ParamValueTest, FailuresLeaveEverythingAsItWas) {
   EXPECT_EQ(0, pv_.SetValue(file_.c_str(), longSection.c_str(), "K", "2"));
   EXPECT_EQ(0, pv_.SetValue(file_.c_str(), "S", longKey.c_str(), "2"));
   EXPECT_EQ(0, pv_.GetValue(file_.c_str(), "S", longKey.c_str(), dest, "d"));
-  EXPECT_EQ("[S]\nK=1\n", ReadFile(file_));
+  EXPECT_EQ("[S]\nK=1\n", ReadNativeFile(file_));
   EXPECT_EQ(1, pv_.SetValue(file_.c_str(), std::string(61, 's').c_str(),
                             std::string(63, 'k').c_str(), "2"));
   EXPECT_EQ("2", Get(std::string(61, 's').c_str(), std::string(63, 'k').c_str(), "d"));
 }
 
 TEST_F(ParamValueTest, StaleTempFileIsReplaced) {
-  WriteFile(file_, "[S]\nK=1\n");
-  WriteFile(dir_ + "/tempfile.tmp", "garbage left by a crash\n[S]\nK=999\n");
+  WriteNativeFile(file_, "[S]\nK=1\n");
+  WriteNativeFile(dir_ + "/tempfile.tmp", "garbage left by a crash\n[S]\nK=999\n");
   EXPECT_EQ("1", Get("S", "K", "d"));
   EXPECT_EQ(1, pv_.SetValue(file_.c_str(), "S", "K", "2"));
-  EXPECT_EQ("[S]\r\nK=2\r\n", ReadFile(file_));
-  EXPECT_FALSE(FileExists(dir_ + "/tempfile.tmp"));
+  EXPECT_EQ("[S]\r\nK=2\r\n", ReadNativeFile(file_));
+  EXPECT_FALSE(NativeExists(dir_ + "/tempfile.tmp"));
 }
 
 TEST_F(ParamValueTest, BinaryBytesAndEndlessLinesAreKeptWhole) {
   std::string endless(200000, 'e');
   std::string binary("bin\x01\x02\xff\x7f", 8);
   binary += std::string(1, '\0') + "after nul";
-  WriteFile(file_, "[S]\n" + binary + "\n" + endless + "\nK=1\n[T]\n" + endless + "=x\n");
+  WriteNativeFile(file_, "[S]\n" + binary + "\n" + endless + "\nK=1\n[T]\n" + endless + "=x\n");
   EXPECT_EQ("1", Get("S", "K", "d"));
   // An endless line with "=" far beyond the split limit is no entry.
   EXPECT_EQ("d", Get("T", std::string(10, 'e').c_str(), "d"));
   EXPECT_EQ(1, pv_.SetValue(file_.c_str(), "S", "K", "2"));
-  std::string content = ReadFile(file_);
+  std::string content = ReadNativeFile(file_);
   EXPECT_NE(std::string::npos, content.find("[S]\r\n" + binary + "\r\n" + endless + "\r\nK=2\r\n"));
   EXPECT_NE(std::string::npos, content.find("[T]\r\n" + endless + "=x\r\n"));
   // Values are cut to the destination, never beyond it.
-  WriteFile(file_, "[S]\nK=" + std::string(500, 'v') + "\n");
+  WriteNativeFile(file_, "[S]\nK=" + std::string(500, 'v') + "\n");
   char dest[8] = "";
   EXPECT_EQ(1, pv_.GetValue(file_.c_str(), "S", "K", dest, "d", sizeof dest));
   EXPECT_STREQ("vvvvvvv", dest);
@@ -196,7 +196,7 @@ TEST_F(ParamValueTest, KilledWriterLeavesTheFileWhole) {
     body += "Line" + std::to_string(i) + "=value " + std::to_string(i) + "\r\n";
   const std::string a = "[S]\r\n" + body + "K=a\r\n";
   const std::string b = "[S]\r\n" + body + "K=b\r\n";
-  WriteFile(file_, a);
+  WriteNativeFile(file_, a);
   const std::string temp = dir_ + "/tempfile.tmp";
 
   for (int round = 0; round < 8; ++round) {
@@ -209,14 +209,15 @@ TEST_F(ParamValueTest, KilledWriterLeavesTheFileWhole) {
     }
     // Wait (with a limit) until the child is in the middle of a rewrite.
     auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!FileExists(temp) && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    while (!NativeExists(temp) && std::chrono::steady_clock::now() < limit)
+      std::this_thread::yield();
     // Each round lets the writer run a little longer, to stop it at
     // different points of writing, renaming and starting over.
     for (int i = 0; i < round * 200; ++i) std::this_thread::yield();
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
-    std::string content = ReadFile(file_);
+    std::string content = ReadNativeFile(file_);
     EXPECT_TRUE(content == a || content == b)
         << "round " << round << ": " << content.size() << " bytes";
     cparamvalue pv;

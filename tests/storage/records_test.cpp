@@ -123,15 +123,15 @@ TEST_F(RecordsTest, CpmEntriesMeetTheSameRecord) {
 // of each field (section "Database", key "DatabaseFile_N").
 TEST(RecordsProfile, DbxFieldsInIniFiles) {
   // A fresh workstation: the device files live in the Windows folder.
-  WriteFile(DriveC("windows/DEV_012.INI"),
+  WriteNativeFile(DriveC("windows/DEV_012.INI"),
             "[Database]\r\nDatabaseFile_1=c:\\data\\dbx1.ini\r\nDatabaseFile_2=NONE\r\n");
-  MakeFolders(DriveC("data"));
+  MakeNativeFolders(DriveC("data"));
   cdatabase db;
   EXPECT_EQ(0, db.OpenDatabase(nullptr, DB_KIND_PROFILE, ""));
   EXPECT_EQ(0, db.WriteField(12, 1, 3, "three"));
   EXPECT_EQ(0, db.WriteField(12, 1, 1, "one"));
   EXPECT_EQ(0, db.WriteField(12, 1, 2, "two"));
-  std::string ini = ReadFile(DriveC("data/dbx1.ini"));
+  std::string ini = ReadNativeFile(DriveC("data/dbx1.ini"));
   EXPECT_NE(std::string::npos, ini.find("[Database_1]")) << ini;
   EXPECT_NE(std::string::npos, ini.find("0003=three")) << ini;
   char dest[ZV_DB_TEXT_SIZE];
@@ -140,7 +140,7 @@ TEST(RecordsProfile, DbxFieldsInIniFiles) {
   EXPECT_EQ(2, db.FindField(12, 1, "two"));
   EXPECT_EQ(-1, db.FindField(12, 1, "absent"));
   // The search wrote nothing for the keys it missed.
-  EXPECT_EQ(std::string::npos, ReadFile(DriveC("data/dbx1.ini")).find("0004"));
+  EXPECT_EQ(std::string::npos, ReadNativeFile(DriveC("data/dbx1.ini")).find("0004"));
   EXPECT_EQ(1, db.ReadField(12, 1, 9, dest));
   EXPECT_STREQ("- - -", dest);
   // A field whose file is "NONE" (or not named) is not stored anywhere.
