@@ -1,5 +1,4 @@
 // Debugger output and critical sections.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,24 +17,17 @@ namespace {
 class Misc : public coretest {};
 
 TEST_F(Misc, DebugOutputGoesToStandardErrorByteForByte) {
-  const std::string file = root() + "/stderr.txt";
-  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ASSERT_GE(fd, 0);
-  fflush(stderr);
-  int saved = dup(2);
-  ASSERT_GE(saved, 0);
-  dup2(fd, 2);
-  close(fd);
-  errno = 1234;
-  OutputDebugStringA("first line\r\n");
-  OutputDebugStringA("\x01\x7f\xff no line end");
-  OutputDebugStringA("");
-  OutputDebugStringA(nullptr);
-  const int after = errno;
-  dup2(saved, 2);
-  close(saved);
+  int after = 0;
+  const std::string written = CaptureStderr([&] {
+    errno = 1234;
+    OutputDebugStringA("first line\r\n");
+    OutputDebugStringA("\x01\x7f\xff no line end");
+    OutputDebugStringA("");
+    OutputDebugStringA(nullptr);
+    after = errno;
+  });
   EXPECT_EQ(1234, after) << "tracing must not change the last error";
-  EXPECT_EQ("first line\r\n\x01\x7f\xff no line end", ReadNative(file));
+  EXPECT_EQ("first line\r\n\x01\x7f\xff no line end", written);
 }
 
 TEST_F(Misc, CriticalSectionIsRecursiveAndExcludesOtherThreads) {

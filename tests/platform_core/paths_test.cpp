@@ -53,8 +53,8 @@ TEST_F(Paths, MapsDrivesRootRelativeAndMixedSeparators) {
 
 TEST_F(Paths, FindsExistingComponentsWithoutRegardToCase) {
   const std::string c = prefix() + "/drive_c";
-  MakeDirs(c + "/Program Files/Tavrine");
-  WriteNative(c + "/Program Files/Tavrine/install.sql", "x");
+  MakeNativeFolders(c + "/Program Files/Tavrine");
+  WriteNativeFile(c + "/Program Files/Tavrine/install.sql", "x");
   EXPECT_EQ(c + "/Program Files/Tavrine/install.sql",
             port::MapPath("c:/program files/TAVRINE/INSTALL.SQL"));
   // Below the first missing component the rest keeps the case given.
@@ -63,19 +63,19 @@ TEST_F(Paths, FindsExistingComponentsWithoutRegardToCase) {
   EXPECT_EQ(c + "/windows/CSI.INI", port::MapPath("C:\\WINDOWS\\CSI.INI"));
 
   // An exact match wins; otherwise the first match in byte order.
-  MakeDirs(c + "/abc");
-  MakeDirs(c + "/ABC");
+  MakeNativeFolders(c + "/abc");
+  MakeNativeFolders(c + "/ABC");
   EXPECT_EQ(c + "/abc", port::MapPath("c:\\abc"));
   EXPECT_EQ(c + "/ABC", port::MapPath("c:\\ABC"));
   EXPECT_EQ(c + "/ABC", port::MapPath("c:\\aBc"));
 
   // Accented letters of the ANSI code page match their other case.
-  WriteNative(c + "/\xE9t\xE9.ini", "x");
+  WriteNativeFile(c + "/\xE9t\xE9.ini", "x");
   EXPECT_EQ(c + "/\xE9t\xE9.ini", port::MapPath("c:\\\xC9T\xC9.INI"));
 
   // Relative paths are looked up in the current directory.
   ASSERT_EQ(0, chdir(root().c_str()));
-  MakeDirs(root() + "/Logs");
+  MakeNativeFolders(root() + "/Logs");
   EXPECT_EQ("Logs/a.log", port::MapPath("logs\\a.log"));
   EXPECT_EQ("./Logs/", port::MapPath(".\\LOGS\\"));
 }
@@ -123,7 +123,7 @@ TEST_F(Paths, FileOperationsWorkOnMappedPaths) {
   ASSERT_NE(nullptr, f);
   fputs("hello", f);
   fclose(f);
-  EXPECT_EQ("hello", ReadNative(c + "/Data/One.txt"));
+  EXPECT_EQ("hello", ReadNativeFile(c + "/Data/One.txt"));
 
   struct stat st;
   EXPECT_EQ(0, port_stat("C:/DATA/ONE.TXT", &st));

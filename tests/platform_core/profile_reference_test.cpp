@@ -153,21 +153,21 @@ TEST_P(ProfileReference, Replay) {
   ASSERT_EQ(0, port_mkdir("c:\\probe"));
   const std::string native = port::MapPath(path.c_str());
   bool exists = !c["initial"].is_null();
-  if (exists) WriteNative(native, c["initial"].str());
+  if (exists) WriteNativeFile(native, c["initial"].str());
 
   int index = 0;
   for (const minijson& op : c["ops"].items()) {
     const int i = index++;
     const std::string kind = op["op"].str();
     SCOPED_TRACE(name + " op " + std::to_string(i) + " " + kind);
-    const std::string before = ReadNative(native);
+    const std::string before = ReadNativeFile(native);
     const bool existed = exists;
     if (const char* why = SkipReason(name, i)) {
       // Still make the call, so that later operations see the same file.
       if (kind == "WritePrivateProfileStringA")
         WritePrivateProfileStringA(Arg(op["section"]), Arg(op["key"]), Arg(op["value"]),
                                    path.c_str());
-      ReadNative(native, &exists);
+      ReadNativeFile(native, &exists);
       (void)why;
       continue;
     }
@@ -211,7 +211,7 @@ TEST_P(ProfileReference, Replay) {
     }
 
     bool now_exists = false;
-    const std::string after = ReadNative(native, &now_exists);
+    const std::string after = ReadNativeFile(native, &now_exists);
     exists = now_exists;
     EXPECT_EQ(!op["file_after"].is_null(), now_exists);
     if (kind != "WritePrivateProfileStringA") {

@@ -26,8 +26,8 @@ class Profile : public coretest {
     ASSERT_EQ(0, port_mkdir("c:\\t"));
     native_ = port::MapPath(kIni);
   }
-  void Put(const std::string& bytes) { WriteNative(native_, bytes); }
-  std::string File(bool* exists = nullptr) { return ReadNative(native_, exists); }
+  void Put(const std::string& bytes) { WriteNativeFile(native_, bytes); }
+  std::string File(bool* exists = nullptr) { return ReadNativeFile(native_, exists); }
 
   // A keyed read; the buffer has slack that must stay untouched.
   std::string Get(const char* sec, const char* key, const char* def = "def", DWORD size = 256,
@@ -317,7 +317,7 @@ TEST_F(Profile, WrittenTextStaysOnItsLine) {
 
 TEST_F(Profile, FileNameWithoutFolderIsInTheWindowsDirectory) {
   ASSERT_TRUE(WritePrivateProfileStringA("S", "a", "1", "CSI.INI"));
-  EXPECT_EQ("[S]\r\na=1\r\n", ReadNative(prefix() + "/drive_c/windows/CSI.INI"));
+  EXPECT_EQ("[S]\r\na=1\r\n", ReadNativeFile(prefix() + "/drive_c/windows/CSI.INI"));
   char buf[16];
   EXPECT_EQ(1u, GetPrivateProfileStringA("s", "A", "", buf, sizeof buf, "csi.ini"));
   EXPECT_STREQ("1", buf);
@@ -374,7 +374,7 @@ TEST_F(Profile, ReplacingKeepsModeLinksAndLeavesNoTemporaryFiles) {
   const std::string hard = port::MapPath("c:\\t\\hard.ini");
   ASSERT_EQ(0, link(native_.c_str(), hard.c_str()));
   ASSERT_TRUE(Write("S", "c", "4"));
-  EXPECT_EQ("[S]\r\na=2\r\nb=3\r\nc=4\r\n", ReadNative(hard));
+  EXPECT_EQ("[S]\r\na=2\r\nb=3\r\nc=4\r\n", ReadNativeFile(hard));
 }
 
 TEST_F(Profile, WritableFileInAFolderThatIsNotWritable) {
