@@ -1,32 +1,24 @@
 #include "tests/install/installfixture.h"
 
 #include <sqlite3.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
-#include <filesystem>
-#include <fstream>
+#include <cstdlib>
 
 #include "platform/paths.h"
 #include "platform/profile.h"
 
 void InstallTest::SetUp() {
-  char dir[] = "/tmp/zv-install-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  root_ = dir;
-  setenv("ZELVANOR_PREFIX", (root_ + "/prefix").c_str(), 1);
-  setenv("HOME", (root_ + "/home").c_str(), 1);
-  setenv("ZELVANOR_BUS", (root_ + "/bus").c_str(), 1);
   unsetenv("CC_ROOT");
   unsetenv("CC_SYSTEM");
-  port::ResetPrefixForTests();
+  root_.reset(new FreshTestRoot());
+  ASSERT_FALSE(root_->Path().empty());
 }
 
 void InstallTest::TearDown() {
   unsetenv("CC_ROOT");
   unsetenv("CC_SYSTEM");
-  std::error_code ignored;
-  if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+  root_.reset();
 }
 
 std::string InstallTest::Native(const char* path) { return port::MapPath(path); }
@@ -43,17 +35,13 @@ std::string InstallTest::Ini(const char* file, const char* section, const char* 
 }
 
 void InstallTest::WriteFile(const char* path, const std::string& bytes) {
-  std::filesystem::path native(Native(path));
-  std::filesystem::create_directories(native.parent_path());
-  std::ofstream out(native, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), (std::streamsize)bytes.size());
-  ASSERT_TRUE(out.good()) << native;
+  WriteNativeFile(Native(path), bytes);
 }
 
 void InstallTest::MakeDatabase(const char* path, const char* table,
                                const std::vector<std::vector<std::string>>& rows) {
-  std::filesystem::path native(Native(path));
-  std::filesystem::create_directories(native.parent_path());
+  const std::string native = Native(path);
+  MakeNativeFolders(native.substr(0, native.rfind('/')));
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(native.c_str(), &db), SQLITE_OK);
   std::string sql = std::string("create table if not exists ") + table +

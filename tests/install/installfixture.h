@@ -1,11 +1,15 @@
 // Every test runs against its own fresh installation: a temporary
-// ZELVANOR_PREFIX (with HOME and ZELVANOR_BUS inside it), no CC_ROOT or
-// CC_SYSTEM, and the port layer told to forget the previous prefix.
+// ZELVANOR_PREFIX, HOME and ZELVANOR_BUS (tests/common/freshtestroot.h), no
+// CC_ROOT or CC_SYSTEM, and the port layer told to forget the previous prefix.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/common/freshtestroot.h"
+#include "tests/common/testenv.h"
 
 class InstallTest : public ::testing::Test {
  protected:
@@ -30,5 +34,5 @@ class InstallTest : public ::testing::Test {
   // the folders below it.
   static void MakeInstallDatabase(const char* base, const char* current);
 
-  std::string root_;
+  std::unique_ptr<FreshTestRoot> root_;
 };
