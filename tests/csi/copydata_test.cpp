@@ -8,11 +8,10 @@
 
 #include "bncs/ccopydata.h"
 #include "support/events.h"
-#include "tests/csi/csitestenv.h"
+#include "tests/common/eventrecorder.h"
+#include "tests/common/testenv.h"
 
 namespace {
-
-CsiTestEnv& g_env = TheCsiTestEnv();
 
 struct Received {
   UINT msg;
@@ -249,35 +248,15 @@ TEST(CopyData, BlockFormSendsAll513Bytes) {
 
 // --- the messenger ---------------------------------------------------------
 
-namespace {
-
-struct Event {
-  int32_t instance, code, first, second, third;
-  intptr_t data;
-};
-
-class Owner : public ccallback {
- public:
-  std::vector<Event> events;
-  int32_t result = 0;
-  int32_t OnCallback(int32_t instance, int32_t code, int32_t first, int32_t second,
-                     int32_t third, void* data) override {
-    events.push_back({instance, code, first, second, third, (intptr_t)data});
-    return result;
-  }
-};
-
-}  // namespace
-
 TEST(CopyDataMessenger, OtherMessagesGoToTheOwnerAsEvent6145) {
-  Owner owner;
+  EventRecorder owner;
   owner.result = 31;
   ccopydata messenger(&owner, "cd_test", 17);
   ASSERT_NE(messenger.GetWindow(), 0u);
   EXPECT_EQ(SendMessageA(messenger.GetWindow(), 1234, 5, 6), 31);
   ASSERT_EQ(owner.events.size(), 1u);
-  const Event& e = owner.events[0];
-  EXPECT_EQ(e.instance, 17);
+  const RecordedEvent& e = owner.events[0];
+  EXPECT_EQ(e.instanceId, 17);
   EXPECT_EQ(e.code, EV_COPYDATA_MSG);
   EXPECT_EQ(e.first, 1234);
   EXPECT_EQ(e.second, 5);
@@ -289,7 +268,7 @@ TEST(CopyDataMessenger, OtherMessagesGoToTheOwnerAsEvent6145) {
 }
 
 TEST(CopyDataMessenger, WrappedMessagesAreUnwrappedForTheOwnerAndAnswered) {
-  Owner owner;
+  EventRecorder owner;
   owner.result = 3;
   ccopydata messenger(&owner, "cd_test", 1);
   Peer peer;

@@ -14,14 +14,12 @@
 
 #include "bncs/cinfotable.h"
 #include "platform/paths.h"
-#include "tests/csi/csitestenv.h"
+#include "tests/common/testenv.h"
 
 namespace {
 
-CsiTestEnv& g_env = TheCsiTestEnv();
-
 std::string FreshPath(const char* name) {
-  std::string path = g_env.dir + "/" + name;
+  std::string path = TestRoot() + "/" + name;
   remove(path.c_str());
   return path;
 }
@@ -197,7 +195,7 @@ TEST(InfoTable, BadSlotsShortFilesAndFailedOpensAreHarmless) {
 
   // A file that cannot be created: Open fails, later calls do nothing.
   cinfotable failed;
-  std::string nowhere = g_env.dir + "/no/such/folder/dev_001.dat";
+  std::string nowhere = TestRoot() + "/no/such/folder/dev_001.dat";
   EXPECT_FALSE(failed.Open(nowhere.c_str()));
   EXPECT_FALSE(failed.WriteSlot(1, "x"));
   EXPECT_EQ(Slot(failed, 1), "");

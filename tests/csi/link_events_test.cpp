@@ -8,35 +8,12 @@
 #include "bncs/ccopydata.h"
 #include "bncs/ccsilink.h"
 #include "support/events.h"
-#include "tests/csi/csitestenv.h"
-
-namespace {
-
-CsiTestEnv& g_env = TheCsiTestEnv();
-
-struct Event {
-  int32_t instance, code, first, second, third;
-  intptr_t data;
-  std::string text;
-};
-
-class Owner : public ccallback {
- public:
-  std::vector<Event> events;
-  int32_t result = 77;
-  int32_t OnCallback(int32_t instance, int32_t code, int32_t first, int32_t second,
-                     int32_t third, void* data) override {
-    Event e{instance, code, first, second, third, (intptr_t)data, ""};
-    if (code == EV_CSI_COMMAND && data) e.text = (const char*)data;
-    events.push_back(e);
-    return result;
-  }
-};
-
-}  // namespace
+#include "tests/common/eventrecorder.h"
+#include "tests/common/testenv.h"
 
 TEST(CsiLinkEvents, DirectMessagesRaiseTheirEvents) {
-  Owner owner;
+  EventRecorder owner;
+  owner.result = 77;
   ccsilink link;
   ASSERT_NE(link.GetLinkWindow(), 0u);
   EXPECT_FALSE(link.Connect(&owner, 3)) << "no CSI client on this bus";
@@ -75,9 +52,9 @@ TEST(CsiLinkEvents, DirectMessagesRaiseTheirEvents) {
       continue;
     }
     ASSERT_EQ(owner.events.size(), 1u);
-    const Event& e = owner.events[0];
+    const RecordedEvent& e = owner.events[0];
     EXPECT_EQ(e.code, c.code);
-    EXPECT_EQ(e.instance, c.instance);
+    EXPECT_EQ(e.instanceId, c.instance);
     EXPECT_EQ(e.first, c.first);
     EXPECT_EQ(e.second, c.second);
     EXPECT_EQ(e.third, c.third);
@@ -93,7 +70,7 @@ TEST(CsiLinkEvents, NotificationsNeedAnOwner) {
 }
 
 TEST(CsiLinkEvents, WrappedCommandTextsReachTheOwnerAndAreAnsweredWith1) {
-  Owner owner;
+  EventRecorder owner;
   owner.result = 0;
   ccsilink link;
   link.Connect(&owner, 3);
@@ -103,7 +80,7 @@ TEST(CsiLinkEvents, WrappedCommandTextsReachTheOwnerAndAreAnsweredWith1) {
   EXPECT_EQ(r, 1);
   ASSERT_EQ(owner.events.size(), 1u);
   EXPECT_EQ(owner.events[0].code, EV_CSI_COMMAND);
-  EXPECT_EQ(owner.events[0].instance, 0);
+  EXPECT_EQ(owner.events[0].instanceId, 0);
   EXPECT_EQ(owner.events[0].text, "IP 7 1 10 3");
 
   // The same message in number form carries no text: refused, answered 0.

@@ -15,38 +15,13 @@
 #include "bncs/ccsilink.h"
 #include "platform/mainloop.h"
 #include "support/events.h"
-#include "tests/csi/csitestenv.h"
+#include "tests/common/eventrecorder.h"
+#include "tests/common/testenv.h"
+#include "tests/e2e/childprocess.h"
 
 namespace {
 
-CsiTestEnv& g_env = TheCsiTestEnv();
 const int kWait = 10000;
-
-struct Event {
-  int32_t instance, code, first, second, third;
-  intptr_t data;
-  std::string text;
-};
-
-class Owner : public ccallback {
- public:
-  std::vector<Event> events;
-  int32_t result = 1;
-  std::function<void(const char*)> onCommand;  // runs inside the 266 event
-  int32_t OnCallback(int32_t instance, int32_t code, int32_t first, int32_t second,
-                     int32_t third, void* data) override {
-    Event e{instance, code, first, second, third, (intptr_t)data, ""};
-    if (code == EV_CSI_COMMAND && data) e.text = (const char*)data;
-    events.push_back(e);
-    if (code == EV_CSI_COMMAND && onCommand) onCommand((const char*)data);
-    return result;
-  }
-  int Count(int code) const {
-    int n = 0;
-    for (const Event& e : events) n += e.code == code;
-    return n;
-  }
-};
 
 // The stand-in's way of showing a 16-bit parameter.
 std::string ParamText(uint32_t p) {
@@ -57,6 +32,8 @@ std::string ParamText(uint32_t p) {
 
 class LinkWithStandin : public ::testing::Test {
  protected:
+  LinkWithStandin() { owner_.result = 1; }  // every event answered with 1
+
   void StartStandin(const std::vector<std::string>& extra = {}) {
     std::vector<std::string> argv = {CSI_STANDIN_PATH, "-w", "42"};
     argv.insert(argv.end(), extra.begin(), extra.end());
@@ -114,7 +91,7 @@ class LinkWithStandin : public ::testing::Test {
 
   std::unique_ptr<ChildProcess> standin_;
   HWND standinWindow_ = 0;
-  Owner owner_;
+  EventRecorder owner_;
   ccsilink link_;
   HWND lw_ = 0;
 };
@@ -241,12 +218,12 @@ TEST_F(LinkWithStandin, CommandsAndModeChangesFromTheClient) {
       continue;
     }
     ASSERT_EQ(owner_.events.size(), 1u);
-    const Event& e = owner_.events[0];
+    const RecordedEvent& e = owner_.events[0];
     EXPECT_EQ(e.code, c.code);
     if (c.code == EV_CSI_COMMAND) {
       EXPECT_EQ(e.text, c.text);
     } else if (c.code != EV_CSI_CLOSE) {
-      EXPECT_EQ(e.instance, (int32_t)lw_);
+      EXPECT_EQ(e.instanceId, (int32_t)lw_);
       EXPECT_EQ(e.second, c.second);
       EXPECT_EQ(e.data, (intptr_t)c.second);
     }
@@ -260,8 +237,8 @@ TEST_F(LinkWithStandin, APollIsAnsweredWithRevertivesWhileTheClientWaits) {
   ConnectLink();
   link_.RegisterDevice(12);
   // As the driver does: answer the poll from inside the command event.
-  owner_.onCommand = [this](const char* text) {
-    if (std::string(text) != "IP 12 1 3 7") return;
+  owner_.onEvent = [this](const RecordedEvent& e) {
+    if (e.code != EV_CSI_COMMAND || e.text != "IP 12 1 3 7") return;
     const char* values[] = {"a", "b", "c"};
     for (int i = 1; i <= 3; ++i) link_.SendIR(12, i, values[i - 1], 7, false, i == 3);
   };

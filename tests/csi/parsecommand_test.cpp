@@ -5,11 +5,7 @@
 #include <vector>
 
 #include "bncs/ccsilink.h"
-#include "tests/csi/csitestenv.h"
-
-namespace {
-CsiTestEnv& g_env = TheCsiTestEnv();
-}
+#include "tests/common/testenv.h"
 
 TEST(ParseCommand, FamiliesNumbersAndText) {
   struct Case {
