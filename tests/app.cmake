@@ -1,8 +1,8 @@
 # The driver's own operations (decoding, command handlers, dispatcher,
 # connection handling, modes, message list) on a real main window with an
 # in-process CSI client; GTK needs a display, so CI runs them under Xvfb.
-# Each test process makes its own temporary ZELVANOR_PREFIX, ZELVANOR_BUS and
-# HOME (tests/app/appmain.cpp).
+# Each test process gets its own temporary ZELVANOR_PREFIX, ZELVANOR_BUS and
+# HOME (tests/common/testenv.h; tests/app/appmain.cpp starts the GUI library).
 if(ZV_GUI)
   add_executable(app_tests
     ${CMAKE_CURRENT_LIST_DIR}/app/appmain.cpp
@@ -10,7 +10,7 @@ if(ZV_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/app/logic_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app/frame_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app/mainloop_test.cpp)
-  target_link_libraries(app_tests PRIVATE zv_app GTest::gtest)
+  target_link_libraries(app_tests PRIVATE zv_app zv_testenv GTest::gtest)
   # One test shows a window on the shared display, which could take the
   # focus from a message box that another test is about to close with a key.
   gtest_discover_tests(app_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120

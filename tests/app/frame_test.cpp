@@ -3,7 +3,6 @@
 // mixer decoding and the source tally, slot publishing, polls, queries and
 // info writes (through the real CSI link), the queue and its drain, the
 // connection display, the message list and the switches.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -70,17 +69,6 @@ bool HasLine(zelvanorFrame* frame, const std::string& line) {
   return false;
 }
 
-std::string ReadFile(const std::string& nativePath) {
-  std::string text;
-  FILE* file = fopen(nativePath.c_str(), "rb");
-  if (!file) return text;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-  fclose(file);
-  return text;
-}
-
 std::string DeviceKey(int device, const char* key) {
   cprofile profile("CC_ROOT", "CC_SYSTEM");
   profile.SetWriteBack(false);
@@ -92,32 +80,6 @@ std::string DeviceKey(int device, const char* key) {
 void SetDeviceKey(int device, const char* key, const char* value) {
   cprofile profile("CC_ROOT", "CC_SYSTEM");
   profile.WriteDeviceString(device, "zelvanor", key, value);
-}
-
-// Runs fn with the trace output (standard error) going to a file; returns
-// the lines written.
-std::vector<std::string> CaptureTrace(const std::function<void()>& fn) {
-  fflush(stderr);
-  std::string path = AppTestPath("trace.txt");
-  int file = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-  int saved = dup(STDERR_FILENO);
-  dup2(file, STDERR_FILENO);
-  fn();
-  fflush(stderr);
-  dup2(saved, STDERR_FILENO);
-  close(saved);
-  close(file);
-  std::vector<std::string> lines;
-  std::string text = ReadFile(path), line;
-  for (char c : text) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  return lines;
 }
 
 class FrameTest : public ::testing::Test {
@@ -348,14 +310,14 @@ TEST_F(FrameTest, BtbCountsTwiceAndOutputStatusOnce) {
 
 TEST_F(FrameTest, DecodingTracesInOrder) {
   PublishAllOff();
-  std::vector<std::string> lines = CaptureTrace([&] { Stb(1, 0, 255, true); });
+  std::vector<std::string> lines = CaptureStderrLines([&] { Stb(1, 0, 255, true); });
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], std::string(100, '-') + " ST");
   EXPECT_EQ(lines[1], "PGM Bank (STB) - Class 1, Super 0, Source 255 : Slot 256 = 1");
 
   frame_->SetMEBankMode(1);
   Stb(5, 0, 0, true);  // M/E bank 1, output 0 on the programme
-  lines = CaptureTrace([&] { Btb(0, 2, 1, 1, 0, 9, true); });
+  lines = CaptureStderrLines([&] { Btb(0, 2, 1, 1, 0, 9, true); });
   std::vector<std::string> expected = {
       "0000: f2 00 00 00 02 00 02 01 01 00 00 09 80 00 00 00   ................",
       std::string(100, '-') + " BT",
@@ -370,7 +332,7 @@ TEST_F(FrameTest, DecodingTracesInOrder) {
   ASSERT_GE(lines.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + expected.size()), expected);
 
-  lines = CaptureTrace([&] { Output(2, 5, true); });
+  lines = CaptureStderrLines([&] { Output(2, 5, true); });
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], std::string(66, '!') + " ctallybank(3)::SetOutputStatus 5 1");
   EXPECT_EQ(lines[1], "ME 2, OP 5 is PGM");
@@ -773,7 +735,7 @@ TEST_F(SwitchTest, LogEchoUntilDiagnosticsGoOff) {
   EXPECT_EQ(frame_->Log(), nullptr);
   EXPECT_EQ(DeviceKey(device_, "LoggingMode"), "0");
 
-  std::string log = ReadFile(logPath);
+  std::string log = ReadNativeFile(logPath);
   EXPECT_NE(log.find("Logging mode is ON - "), std::string::npos);
   EXPECT_NE(log.find("0000: 00 25 7f " + std::string(41, ' ') + ".%."), std::string::npos);
   EXPECT_NE(log.find("a %s and %d"), std::string::npos);
@@ -790,7 +752,7 @@ TEST_F(SwitchTest, LogEchoUntilDiagnosticsGoOff) {
   Receive(std::string("\x01\xf1\x02", 3));
   frame_->SetCaptureMode(0);
   EXPECT_EQ(ListLines(frame_).back(), "Capture file closed");
-  EXPECT_EQ(ReadFile(port::MapPath(folder) + "/zelvanor_capture.dat"), std::string("\x01\xf1\x02", 3));
+  EXPECT_EQ(ReadNativeFile(port::MapPath(folder) + "/zelvanor_capture.dat"), std::string("\x01\xf1\x02", 3));
   EXPECT_EQ(DeviceKey(device_, "CaptureMode"), "0");
 }
 
