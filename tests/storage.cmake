@@ -6,5 +6,6 @@ add_executable(storage_tests
   ${CMAKE_CURRENT_LIST_DIR}/storage/cdatabase_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/storage/cparamvalue_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/storage/records_test.cpp)
-target_link_libraries(storage_tests PRIVATE zv_settings zv_testenv SQLite::SQLite3 GTest::gtest_main)
+target_link_libraries(storage_tests PRIVATE zv_settings zv_testenv SQLite::SQLite3
+                      GTest::gtest_main)
 gtest_discover_tests(storage_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
