@@ -138,6 +138,13 @@ class ccsilink : public ccallback {
                      int32_t third, void* data);
   // Sends a built command text wrapped in text form to the CSI window.
   int32_t SendCommandText(int message, int param, const char* text);
+  // A command text as 2124, the device number (bit 15 when flag) as parameter.
+  int32_t SendCommand(int device, bool flag, const char* text);
+  // "<verb> device first second workstation" sent by SendCommand; returns 0.
+  int SendNumberCommand(const char* verb, int device, int first, int second, bool flag);
+  // A revertive text as 2187 (2188 when secondMessage), parameter `param`
+  // with bit 15 when last; returns 1.
+  int SendRevertive(const char* text, int param, bool secondMessage, bool last);
   int32_t SendTripleBuffer(int message, int param, int a, int b, int c, char* dest,
                            int destSize);
 

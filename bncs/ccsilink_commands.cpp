@@ -16,6 +16,11 @@ int WithBit15(int value, bool flag) { return (value & 0xFFFF) | (flag ? CSI_BIT1
 
 const char* OrEmpty(const char* text) { return text ? text : ""; }
 
+// Numbers an RR or GR revertive may carry.
+bool InRevertiveRange(int device, int n2, int n3) {
+  return device >= 1 && device <= 999 && n2 >= 1 && n2 <= 4096 && n3 >= 0 && n3 <= 4096;
+}
+
 // Three 16-bit little-endian numbers at the start of a text-form block.
 void PutTriple(char* block, int a, int b, int c) {
   memset(block, 0, COPYDATA_TEXT);
@@ -33,46 +38,48 @@ int32_t ccsilink::SendCommandText(int message, int param, const char* text) {
                       COPYDATA_TEXT);
 }
 
-int ccsilink::SendGS(int device, int n2, int n3, bool flag) {
+int32_t ccsilink::SendCommand(int device, bool flag, const char* text) {
+  return SendCommandText(CSI_MSG_COMMAND, WithBit15(device, flag), text);
+}
+
+int ccsilink::SendNumberCommand(const char* verb, int device, int first, int second, bool flag) {
   char text[COPYDATA_TEXT];
-  snprintf(text, sizeof text, "GS %d %d %d %d", device, n2, n3, workstation_);
-  SendCommandText(CSI_MSG_COMMAND, WithBit15(device, flag), text);
+  snprintf(text, sizeof text, "%s %d %d %d %d", verb, device, first, second, workstation_);
+  SendCommand(device, flag, text);
   return 0;
+}
+
+int ccsilink::SendRevertive(const char* text, int param, bool secondMessage, bool last) {
+  SendCommandText(secondMessage ? CSI_MSG_REVERTIVE_QUERY : CSI_MSG_REVERTIVE,
+                  WithBit15(param, last), text);
+  return 1;
+}
+
+int ccsilink::SendGS(int device, int n2, int n3, bool flag) {
+  return SendNumberCommand("GS", device, n2, n3, flag);
 }
 
 int ccsilink::SendGP(int device, int n2, int n3) {
-  char text[COPYDATA_TEXT];
-  snprintf(text, sizeof text, "GP %d %d %d %d", device, n2, n3, workstation_);
-  SendCommandText(CSI_MSG_COMMAND, WithBit15(device, false), text);
-  return 0;
+  return SendNumberCommand("GP", device, n2, n3, false);
 }
 
 int ccsilink::SendGQ(int device, int n2, int n3) {
-  char text[COPYDATA_TEXT];
-  snprintf(text, sizeof text, "GQ %d %d %d %d", device, n2, n3, workstation_);
-  SendCommandText(CSI_MSG_COMMAND, WithBit15(device, false), text);
-  return 0;
+  return SendNumberCommand("GQ", device, n2, n3, false);
 }
 
 int ccsilink::SendIW(int device, const char* value, int slot, bool flag) {
   char text[COPYDATA_TEXT];
   snprintf(text, sizeof text, "IW %d '%s' %d %d", device, OrEmpty(value), slot, workstation_);
-  SendCommandText(CSI_MSG_COMMAND, WithBit15(device, flag), text);
+  SendCommand(device, flag, text);
   return 0;
 }
 
 int ccsilink::SendIP(int device, int firstSlot, int lastSlot) {
-  char text[COPYDATA_TEXT];
-  snprintf(text, sizeof text, "IP %d %d %d %d", device, firstSlot, lastSlot, workstation_);
-  SendCommandText(CSI_MSG_COMMAND, WithBit15(device, false), text);
-  return 0;
+  return SendNumberCommand("IP", device, firstSlot, lastSlot, false);
 }
 
 int ccsilink::SendIQ(int device, int firstSlot, int lastSlot) {
-  char text[COPYDATA_TEXT];
-  snprintf(text, sizeof text, "IQ %d %d %d %d", device, firstSlot, lastSlot, workstation_);
-  SendCommandText(CSI_MSG_COMMAND, WithBit15(device, false), text);
-  return 0;
+  return SendNumberCommand("IQ", device, firstSlot, lastSlot, false);
 }
 
 int ccsilink::SendRC(int device, int n2, int n3, const char* value, bool flag) {
@@ -81,7 +88,7 @@ int ccsilink::SendRC(int device, int n2, int n3, const char* value, bool flag) {
     snprintf(text, sizeof text, "RC %d %d %d ',%s' %d", device, n2, n3, value, workstation_);
   else
     snprintf(text, sizeof text, "RC %d %d %d ',---' %d", device, n2, n3, workstation_);
-  SendCommandText(CSI_MSG_COMMAND, WithBit15(device, flag), text);
+  SendCommand(device, flag, text);
   return 0;
 }
 
@@ -89,31 +96,23 @@ int ccsilink::SendRM(int device, int n2, int n3, const char* value, long number)
   char text[COPYDATA_TEXT];
   snprintf(text, sizeof text, "RM %d %d %d '%s' %ld %d", device, n2, n3, OrEmpty(value), number,
            workstation_);
-  SendCommandText(CSI_MSG_COMMAND, WithBit15(device, false), text);
+  SendCommand(device, false, text);
   return SendCommandText(CSI_MSG_RM, 0, text);
 }
 
 int ccsilink::SendRP(int device, int n2, int n3) {
-  char text[COPYDATA_TEXT];
-  snprintf(text, sizeof text, "RP %d %d %d %d", device, n2, n3, workstation_);
-  SendCommandText(CSI_MSG_COMMAND, WithBit15(device, false), text);
-  return 0;
+  return SendNumberCommand("RP", device, n2, n3, false);
 }
 
 int ccsilink::SendRQ(int device, int n2, int n3) {
-  char text[COPYDATA_TEXT];
-  snprintf(text, sizeof text, "RQ %d %d %d %d", device, n2, n3, workstation_);
-  SendCommandText(CSI_MSG_COMMAND, WithBit15(device, false), text);
-  return 0;
+  return SendNumberCommand("RQ", device, n2, n3, false);
 }
 
 int ccsilink::SendRR(int device, int n2, int n3, int param, bool secondMessage, bool last) {
-  if (device < 1 || device > 999 || n2 < 1 || n2 > 4096 || n3 < 0 || n3 > 4096) return 0;
+  if (!InRevertiveRange(device, n2, n3)) return 0;
   char text[COPYDATA_TEXT];
   snprintf(text, sizeof text, "RR %03d %03d %03d", device, n2, n3);
-  SendCommandText(secondMessage ? CSI_MSG_REVERTIVE_QUERY : CSI_MSG_REVERTIVE,
-                  WithBit15(param, last), text);
-  return 1;
+  return SendRevertive(text, param, secondMessage, last);
 }
 
 int ccsilink::SendIR(int device, int slot, const char* value, int param, bool secondMessage,
@@ -121,18 +120,14 @@ int ccsilink::SendIR(int device, int slot, const char* value, int param, bool se
   if (device < 1 || device > 999 || slot < 1 || slot > 4096) return 0;
   char text[COPYDATA_TEXT];
   snprintf(text, sizeof text, "IR %03d %03d '%s'", device, slot, OrEmpty(value));
-  SendCommandText(secondMessage ? CSI_MSG_REVERTIVE_QUERY : CSI_MSG_REVERTIVE,
-                  WithBit15(param, last), text);
-  return 1;
+  return SendRevertive(text, param, secondMessage, last);
 }
 
 int ccsilink::SendGR(int device, int n2, int n3, int param, bool secondMessage, bool last) {
-  if (device < 1 || device > 999 || n2 < 1 || n2 > 4096 || n3 < 0 || n3 > 4096) return 0;
+  if (!InRevertiveRange(device, n2, n3)) return 0;
   char text[COPYDATA_TEXT];
   snprintf(text, sizeof text, "GR %03d %03d %03d", device, n2, n3);
-  SendCommandText(secondMessage ? CSI_MSG_REVERTIVE_QUERY : CSI_MSG_REVERTIVE,
-                  WithBit15(param, last), text);
-  return 1;
+  return SendRevertive(text, param, secondMessage, last);
 }
 
 int ccsilink::RequestDG(int n1, int n2, char* dest, int length) {
