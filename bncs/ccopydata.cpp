@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bncs/hiddenwindow.h"
 #include "support/events.h"
 
 namespace {
@@ -187,24 +188,13 @@ const char* GetCopyDataReplyText() { return g_replyText; }
 
 ccopydata::ccopydata(ccallback* owner, const char* className, int32_t instanceId)
     : window_(0), owner_(owner), instanceId_(instanceId) {
-  WNDCLASSA wc;
-  memset(&wc, 0, sizeof wc);
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = &ccopydata::WindowProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.hbrBackground = (HBRUSH)(intptr_t)(COLOR_BTNFACE + 1);
-  wc.lpszClassName = className;
-  RegisterClassA(&wc);
-  window_ = CreateWindowExA(WS_EX_LEFT, className, className, WS_OVERLAPPEDWINDOW, 0, 0, 483,
-                            162, 0, nullptr, GetModuleHandleA(nullptr), this);
+  window_ = CreateHiddenWindow(className, &ccopydata::WindowProc, this);
 }
 
 ccopydata::~ccopydata() {
   if (window_) {
     // No events to the owner while the window goes away.
-    SetWindowLongPtrA(window_, 0, 0);
-    DestroyWindow(window_);
+    DestroyHiddenWindow(window_);
     window_ = 0;
   }
 }
@@ -227,15 +217,7 @@ HWND ccopydata::FindWindowByTitle(const char* title) {
 }
 
 LRESULT ccopydata::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_CREATE) {
-    // Only the creation itself: a WM_CREATE sent later (across the bus a
-    // plain number) must not replace the object.
-    const CREATESTRUCTA* cs = (const CREATESTRUCTA*)(intptr_t)lParam;
-    if (cs && GetWindowLongPtrA(hwnd, 0) == 0)
-      SetWindowLongPtrA(hwnd, 0, (LONG_PTR)cs->lpCreateParams);
-    return 0;
-  }
-  ccopydata* self = (ccopydata*)GetWindowLongPtrA(hwnd, 0);
+  ccopydata* self = (ccopydata*)HiddenWindowObject(hwnd, msg, lParam);
   if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
   if (msg == WM_COPYDATA) {
     ReceiveCopyData(hwnd, (HWND)wParam, (const COPYDATASTRUCT*)(intptr_t)lParam);

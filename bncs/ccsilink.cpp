@@ -1,8 +1,7 @@
 #include "bncs/ccsilink.h"
 
-#include <cstring>
-
 #include "bncs/ccopydata.h"
+#include "bncs/hiddenwindow.h"
 #include "support/events.h"
 
 namespace {
@@ -22,17 +21,7 @@ ccsilink::ccsilink()
       messenger_(nullptr),
       owner_(nullptr),
       registered_(false) {
-  WNDCLASSA wc;
-  memset(&wc, 0, sizeof wc);
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = &ccsilink::WindowProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.hbrBackground = (HBRUSH)(intptr_t)(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kLinkClass;
-  RegisterClassA(&wc);
-  linkWindow_ = CreateWindowExA(WS_EX_LEFT, kLinkClass, kLinkClass, WS_OVERLAPPEDWINDOW, 0, 0,
-                                483, 162, 0, nullptr, GetModuleHandleA(nullptr), this);
+  linkWindow_ = CreateHiddenWindow(kLinkClass, &ccsilink::WindowProc, this);
   messenger_ = new ccopydata(this, kMessengerClass, 0);
 }
 
@@ -40,8 +29,7 @@ ccsilink::~ccsilink() {
   delete messenger_;
   messenger_ = nullptr;
   if (linkWindow_) {
-    SetWindowLongPtrA(linkWindow_, 0, 0);
-    DestroyWindow(linkWindow_);
+    DestroyHiddenWindow(linkWindow_);
     linkWindow_ = 0;
   }
 }
@@ -148,15 +136,7 @@ LRESULT ccsilink::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT ccsilink::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_CREATE) {
-    // Only the creation itself: a WM_CREATE sent later (across the bus a
-    // plain number) must not replace the object.
-    const CREATESTRUCTA* cs = (const CREATESTRUCTA*)(intptr_t)lParam;
-    if (cs && GetWindowLongPtrA(hwnd, 0) == 0)
-      SetWindowLongPtrA(hwnd, 0, (LONG_PTR)cs->lpCreateParams);
-    return 0;
-  }
-  ccsilink* self = (ccsilink*)GetWindowLongPtrA(hwnd, 0);
+  ccsilink* self = (ccsilink*)HiddenWindowObject(hwnd, msg, lParam);
   if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
   return self->HandleMessage(msg, wParam, lParam);
 }
