@@ -140,6 +140,15 @@ int cdatabase::RunChange(const char* sql, int first, int second, int third) {
   return rc;
 }
 
+int cdatabase::RunChanges(std::initializer_list<const char*> statements) {
+  int rc = SQLITE_OK;
+  for (const char* sql : statements) {
+    int r = RunChange(sql);
+    if (rc == SQLITE_OK) rc = r;
+  }
+  return rc;
+}
+
 int cdatabase::SelectValue(const char* sql, char* dest, size_t destSize) {
   result_[0] = '\0';
   int rc = Run(sql);
@@ -147,6 +156,12 @@ int cdatabase::SelectValue(const char* sql, char* dest, size_t destSize) {
   if (rc != SQLITE_OK || !eq) return 0;
   SqlCopyText(dest, destSize, eq + 3);
   return 1;
+}
+
+bool cdatabase::RowExists(const char* sql) {
+  result_[0] = '\0';
+  Run(sql);
+  return strstr(result_, " = ") != nullptr;
 }
 
 int cdatabase::RefuseTable(const char* table) {
@@ -209,18 +224,14 @@ int cdatabase::SetParam(const char* table, const char* section, const char* para
   if (!SqlFormat(select, sizeof select, "select idx from %s where sec='%s' AND prm='%s';", table,
                  sec, prm))
     return RefuseLong();
-  result_[0] = '\0';
-  Run(select);
-  if (strstr(result_, " = ")) {
+  if (RowExists(select)) {
     if (!SqlFormat(first, sizeof first, "update %s set val='%s' where sec='%s' AND prm='%s';",
                    table, val, sec, prm) ||
         !SqlFormat(second, sizeof second, "update %s set tad=%lld where sec='%s' AND prm='%s';",
                    table, now, sec, prm))
       return RefuseLong();
-    int rc1 = RunChange(first);
-    int rc2 = RunChange(second);
     // A failed value update is not hidden by a successful time update.
-    return rc1 != SQLITE_OK ? rc1 : rc2;
+    return RunChanges({first, second});
   }
 
   if (!SqlFormat(first, sizeof first,
@@ -282,23 +293,16 @@ int cdatabase::SetParamAt(const char* table, const char* section, const char* pa
   char sql[kLongStatement];
   if (!SqlFormat(sql, sizeof sql, "select * from %s where idx=%d;", table, idx))
     return RefuseLong();
-  result_[0] = '\0';
-  Run(sql);
+  const bool exists = RowExists(sql);
   const long long now = SqlNow();
-  if (strstr(result_, " = ")) {
+  if (exists) {
     char s1[kLongStatement], s2[kLongStatement], s3[kLongStatement], s4[kLongStatement];
     if (!SqlFormat(s1, sizeof s1, "update %s set sec='%s' where idx=%d;", table, sec, idx) ||
         !SqlFormat(s2, sizeof s2, "update %s set prm='%s' where idx=%d;", table, prm, idx) ||
         !SqlFormat(s3, sizeof s3, "update %s set val='%s' where idx=%d;", table, val, idx) ||
         !SqlFormat(s4, sizeof s4, "update %s set tad=%lld where idx=%d;", table, now, idx))
       return RefuseLong();
-    int rc = SQLITE_OK;
-    const char* statements[] = {s1, s2, s3, s4};
-    for (const char* s : statements) {
-      int r = RunChange(s);
-      if (rc == SQLITE_OK) rc = r;  // the first failure is the one reported
-    }
-    return rc;
+    return RunChanges({s1, s2, s3, s4});
   }
   if (!SqlFormat(sql, sizeof sql,
                  "insert into %s(idx,tad,sec,prm,val) values(%d,%lld,'%s','%s','%s');", table, idx,

@@ -16,6 +16,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "support/ccallback.h"
 #include "support/csufu.h"
@@ -99,9 +100,14 @@ class cdatabase : public ccallback {
   int Run(const char* sql);
   // Runs a change statement and broadcasts its text when broadcasting is on.
   int RunChange(const char* sql, int first = 0, int second = 0, int third = 0);
+  // Runs change statements in order, every one of them; the result is that
+  // of the first that failed (SQLITE_OK when none did).
+  int RunChanges(std::initializer_list<const char*> statements);
   // Empties the result text, runs a one-column select and copies the value
   // (text after the first " = ") into dest; 1 when found.
   int SelectValue(const char* sql, char* dest, size_t destSize);
+  // Empties the result text and runs a select; true when it gave a row.
+  bool RowExists(const char* sql);
   int RefuseTable(const char* table);
   int RefuseLong();
   bool ValidDbx(int table, int field, int idx) const;

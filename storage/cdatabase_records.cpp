@@ -23,11 +23,6 @@ const size_t kLongStatement = 512;
 const char* const kProfileMissing = "- - -";
 const char* const kSqlMissing = "!!!";
 
-// The first failing result of a sequence is the one the caller sees.
-void Keep(int* rc, int r) {
-  if (*rc == SQLITE_OK) *rc = r;
-}
-
 }  // namespace
 
 bool cdatabase::ValidDbx(int table, int field, int idx) const {
@@ -65,19 +60,19 @@ int cdatabase::WriteField(int table, int field, int idx, const char* text) {
   char sql[kLongStatement];
   if (!SqlFormat(sql, sizeof sql, "select * from DBX_%03d where idx=%d;", table, idx))
     return RefuseLong();
-  result_[0] = '\0';
-  Run(sql);
+  const bool exists = RowExists(sql);
   const long long now = SqlNow();
-  if (strstr(result_, " = ")) {
+  if (exists) {
     char tad[kLongStatement];
     if (!SqlFormat(sql, sizeof sql, "update DBX_%03d set db%d='%s' where idx=%d;", table, field,
                    quoted, idx) ||
         !SqlFormat(tad, sizeof tad, "update DBX_%03d set tad=%lld where idx=%d;", table, now, idx))
       return RefuseLong();
-    int rc = SQLITE_OK;
-    Keep(&rc, RunChange(sql, table, field, idx));
-    Keep(&rc, RunChange(tad));
-    return rc;
+    // The value update is broadcast with the field it changed; a failed
+    // value update is not hidden by a successful time update.
+    int rc = RunChange(sql, table, field, idx);
+    int tadRc = RunChange(tad);
+    return rc != SQLITE_OK ? rc : tadRc;
   }
   if (!SqlFormat(sql, sizeof sql, "insert into DBX_%03d(idx,tad,db%d) values(%d,%lld,'%s');", table,
                  field, idx, now, quoted))
@@ -167,21 +162,16 @@ int cdatabase::WriteIgnEntry(int table, int idx, int delay, const char* text) {
   char sql[kShortStatement];
   if (!SqlFormat(sql, sizeof sql, "select * from IGN_%03d where idx=%d;", table, idx))
     return RefuseLong();
-  result_[0] = '\0';
-  Run(sql);
+  const bool exists = RowExists(sql);
   const long long now = SqlNow();
-  if (strstr(result_, " = ")) {
+  if (exists) {
     char s1[kShortStatement], s2[kShortStatement], s3[kShortStatement];
     if (!SqlFormat(s1, sizeof s1, "update IGN_%03d set dly=%d where idx=%d;", table, delay, idx) ||
         !SqlFormat(s2, sizeof s2, "update IGN_%03d set app='%s' where idx=%d;", table, quoted,
                    idx) ||
         !SqlFormat(s3, sizeof s3, "update IGN_%03d set tad=%lld where idx=%d;", table, now, idx))
       return RefuseLong();
-    int rc = SQLITE_OK;
-    Keep(&rc, RunChange(s1));
-    Keep(&rc, RunChange(s2));
-    Keep(&rc, RunChange(s3));
-    return rc;
+    return RunChanges({s1, s2, s3});
   }
   if (!SqlFormat(sql, sizeof sql, "insert into IGN_%03d(idx,tad,dly,app) values(%d,%lld,%d,'%s');",
                  table, idx, now, delay, quoted))
@@ -215,20 +205,15 @@ int cdatabase::WriteCpmEntry(int table, int row, const char* bitmap, const char*
   char sql[kLongStatement];
   if (!SqlFormat(sql, sizeof sql, "select * from CPM_%03d where idx=%d;", table, row))
     return RefuseLong();
-  result_[0] = '\0';
-  Run(sql);
+  const bool exists = RowExists(sql);
   const long long now = SqlNow();
-  if (strstr(result_, " = ")) {
+  if (exists) {
     char s1[kLongStatement], s2[kLongStatement], s3[kLongStatement];
     if (!SqlFormat(s1, sizeof s1, "update CPM_%03d set bmp='%s' where idx=%d;", table, bmp, row) ||
         !SqlFormat(s2, sizeof s2, "update CPM_%03d set app='%s' where idx=%d;", table, app, row) ||
         !SqlFormat(s3, sizeof s3, "update CPM_%03d set tad=%lld where idx=%d;", table, now, row))
       return RefuseLong();
-    int rc = SQLITE_OK;
-    Keep(&rc, RunChange(s1));
-    Keep(&rc, RunChange(s2));
-    Keep(&rc, RunChange(s3));
-    return rc;
+    return RunChanges({s1, s2, s3});
   }
   if (!SqlFormat(sql, sizeof sql,
                  "insert into CPM_%03d(idx,tad,bmp,app) values(%d,%lld,'%s','%s');", table, row,
