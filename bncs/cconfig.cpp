@@ -11,6 +11,7 @@
 #include "storage/cdatabase.h"
 #include "support/fileutil.h"
 #include "support/syslookup.h"
+#include "support/textutil.h"
 #include "support/trace.h"
 
 namespace {
@@ -23,13 +24,6 @@ const char kBncsConfigFile[] = "c:\\bncs_config.ini";
 const char kInstallDatabase[] = "c:/Program Files/tavrine/install.sql";
 const char kDefaultTempPath[] = "c:\\temp";
 
-// Copies src into dest, at most size - 1 characters, always terminated.
-char* CopyBounded(char* dest, size_t size, const char* src) {
-  if (dest == nullptr || size == 0) return dest;
-  snprintf(dest, size, "%s", src != nullptr ? src : "");
-  return dest;
-}
-
 // A path field holds 256 characters. A longer value would name another
 // folder once cut, so say so on the debugger output; the cut value is kept
 // because the caller has nothing better.
@@ -38,7 +32,7 @@ void StorePath(char* field, size_t size, const char* value) {
     TraceMessage("cconfig : path longer than %u characters cut: %.60s...", (unsigned)(size - 1),
                  value);
   }
-  CopyBounded(field, size, value);
+  CopyText(field, size, value);
 }
 
 // Appends "/" when there is room for it.
@@ -99,12 +93,12 @@ cconfig::~cconfig() {}
 int32_t cconfig::OnCallback(int32_t, int32_t, int32_t, int32_t, int32_t, void*) { return 0; }
 
 void cconfig::ResetFields() {
-  CopyBounded(m_basePath, sizeof m_basePath, kNotSet);
-  CopyBounded(m_configPath, sizeof m_configPath, kNotSet);
-  CopyBounded(m_systemPath, sizeof m_systemPath, kNotSet);
-  CopyBounded(m_tempPath, sizeof m_tempPath, kNotSet);
-  CopyBounded(m_installBasePath, sizeof m_installBasePath, kNotSet);
-  CopyBounded(m_currentSystem, sizeof m_currentSystem, kNotSet);
+  CopyText(m_basePath, sizeof m_basePath, kNotSet);
+  CopyText(m_configPath, sizeof m_configPath, kNotSet);
+  CopyText(m_systemPath, sizeof m_systemPath, kNotSet);
+  CopyText(m_tempPath, sizeof m_tempPath, kNotSet);
+  CopyText(m_installBasePath, sizeof m_installBasePath, kNotSet);
+  CopyText(m_currentSystem, sizeof m_currentSystem, kNotSet);
   m_systemSelection = 0;
 }
 
@@ -144,10 +138,10 @@ void cconfig::ReadBncsValue(const char* key, const char* def, char* field) {
   char value[256];
   GetPrivateProfileStringA("Config", key, kNone, value, sizeof value, m_basePath);
   if (strcmp(value, kNone) == 0) {
-    CopyBounded(value, sizeof value, def);
+    CopyText(value, sizeof value, def);
     WritePrivateProfileStringA("Config", key, value, m_basePath);
   }
-  CopyBounded(field, kPathSize, value);
+  CopyText(field, kPathSize, value);
   AppendSeparator(field, kPathSize);
 }
 
@@ -155,15 +149,15 @@ void cconfig::ReadBncsPaths() {
   char value[256];
   GetPrivateProfileStringA("System", "SystemPath", kNone, value, sizeof value, kCvSystemFile);
   if (strcmp(value, kNone) == 0) {
-    CopyBounded(m_basePath, sizeof m_basePath, kBncsConfigFile);
+    CopyText(m_basePath, sizeof m_basePath, kBncsConfigFile);
     WritePrivateProfileStringA("BNCS", "SystemConfigFilePath", kBncsConfigFile, kCvSystemFile);
   } else {
-    CopyBounded(m_basePath, sizeof m_basePath, value);
+    CopyText(m_basePath, sizeof m_basePath, value);
   }
 
   char windows[kPathSize];
   UINT length = GetWindowsDirectoryA(windows, sizeof windows);
-  if (length == 0 || length >= sizeof windows) CopyBounded(windows, sizeof windows, "c:\\windows");
+  if (length == 0 || length >= sizeof windows) CopyText(windows, sizeof windows, "c:\\windows");
 
   ReadBncsValue("ConfigPath", windows, m_configPath);
   ReadBncsValue("SystemPath", windows, m_systemPath);
@@ -174,22 +168,22 @@ void cconfig::ReadBncsPaths() {
 uint32_t cconfig::GetSystemType() const { return m_systemType; }
 
 char* cconfig::GetBasePath(char* dest, size_t size) const {
-  return CopyBounded(dest, size, m_basePath);
+  return CopyText(dest, size, m_basePath);
 }
 char* cconfig::GetConfigPath(char* dest, size_t size) const {
-  return CopyBounded(dest, size, m_configPath);
+  return CopyText(dest, size, m_configPath);
 }
 char* cconfig::GetSystemPath(char* dest, size_t size) const {
-  return CopyBounded(dest, size, m_systemPath);
+  return CopyText(dest, size, m_systemPath);
 }
 char* cconfig::GetTempPath(char* dest, size_t size) const {
-  return CopyBounded(dest, size, m_tempPath);
+  return CopyText(dest, size, m_tempPath);
 }
 char* cconfig::GetInstallBasePath(char* dest, size_t size) const {
-  return CopyBounded(dest, size, m_installBasePath);
+  return CopyText(dest, size, m_installBasePath);
 }
 char* cconfig::GetCurrentSystem(char* dest, size_t size) const {
-  return CopyBounded(dest, size, m_currentSystem);
+  return CopyText(dest, size, m_currentSystem);
 }
 
 // Folders of the maker's system are formed in a working buffer of 264
@@ -197,7 +191,7 @@ char* cconfig::GetCurrentSystem(char* dest, size_t size) const {
 char* cconfig::BuildFolder(const char* format, char* dest, size_t size) const {
   char folder[264];
   snprintf(folder, sizeof folder, format, m_installBasePath, m_currentSystem);
-  return CopyBounded(dest, size, folder);
+  return CopyText(dest, size, folder);
 }
 
 char* cconfig::GetSystemFolder(char* dest, size_t size) const {
@@ -228,7 +222,7 @@ char* cconfig::GetSpeechFolder(char* dest, size_t size) const {
   // Formed in the same 264-character working buffer as the other folders.
   std::string folder = std::string(m_installBasePath) + "/temp/speech";
   if (folder.size() > 263) folder.resize(263);
-  return CopyBounded(dest, size, folder.c_str());
+  return CopyText(dest, size, folder.c_str());
 }
 
 void cconfig::SetSystemType(uint32_t type) { m_systemType = type; }

@@ -10,18 +10,13 @@
 #include "bncs/cconfig.h"
 #include "platform/profile.h"
 #include "storage/cdatabase.h"
+#include "support/textutil.h"
 
 namespace {
 
 // Stands in for a value that is not in the file; a stored "~~~" counts as
 // missing too.
 const char kMissing[] = "~~~";
-
-// Copies src into dest, at most length - 1 characters, always terminated.
-void CopyToDestination(char* dest, size_t length, const char* src) {
-  if (dest == nullptr || length == 0) return;
-  snprintf(dest, length, "%s", src);
-}
 
 // The value as atoi reads it (leading blanks, a sign, the leading digits; 0
 // when there are none), held within 32 bits instead of overflowing.
@@ -131,14 +126,14 @@ int32_t cprofile::ReadProfileString(const char* file, const char* section, const
   char value[kValueSize];
   GetPrivateProfileStringA(section, key, kMissing, value, sizeof value, path);
   if (strcmp(value, kMissing) != 0) {
-    CopyToDestination(dest, length, value);
+    CopyText(dest, length, value);
     return ToInt32(value);
   }
   // Without write-back a missing value stays missing: the destination keeps
   // what the caller put there, which is how such a caller tells "missing".
   if (def == nullptr || !m_writeBack) return 0;
   WritePrivateProfileStringA(section, key, def, path);
-  CopyToDestination(dest, length, def);
+  CopyText(dest, length, def);
   return ToInt32(def);
 }
 
@@ -157,12 +152,12 @@ int32_t cprofile::ReadDatabase(int32_t device, const char* section, const char* 
   char value[ZV_DB_TEXT_SIZE];
   if (m_database != nullptr &&
       m_database->GetParam(table, section, key, value, nullptr, sizeof value)) {
-    CopyToDestination(dest, length, value);
+    CopyText(dest, length, value);
     return ToInt32(value);
   }
   if (def == nullptr || !m_writeBack) return 0;
   if (m_database != nullptr) m_database->SetParam(table, section, key, def);
-  CopyToDestination(dest, length, def);
+  CopyText(dest, length, def);
   return ToInt32(def);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "support/events.h"
+#include "support/textutil.h"
 #include "support/trace.h"
 
 char ctcp::delivery_[ctcp::TCP_DELIVERY_SIZE];
@@ -13,12 +14,6 @@ char ctcp::delivery_[ctcp::TCP_DELIVERY_SIZE];
 namespace {
 
 const char kClassName[] = "ctcp";
-
-// Copies text into a fixed field, always terminated.
-void CopyText(char* dest, size_t size, const char* src) {
-  if (src == nullptr) src = "";
-  snprintf(dest, size, "%s", src);
-}
 
 bool ConnectInProgress(int error) {
   return error == WSAEWOULDBLOCK || error == WSAEINPROGRESS;

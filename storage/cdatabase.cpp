@@ -16,6 +16,7 @@
 #include "storage/sqlformat.h"
 #include "support/ciac.h"
 #include "support/events.h"
+#include "support/textutil.h"
 #include "support/trace.h"
 
 namespace {
@@ -57,7 +58,7 @@ cdatabase::~cdatabase() {
 
 int32_t cdatabase::OnCallback(int32_t, int32_t eventCode, int32_t, int32_t, int32_t, void* data) {
   if (eventCode == EV_SQL_ROW && data)
-    SqlCopyText(result_, sizeof result_, static_cast<char*>(data));
+    CopyText(result_, sizeof result_, static_cast<char*>(data));
   return 0;
 }
 
@@ -73,7 +74,7 @@ bool cdatabase::IsValidTableName(const char* table) {
 int cdatabase::OpenDatabase(ccallback* owner, int kind, const char* path) {
   owner_ = owner;
   kind_ = kind;
-  SqlCopyText(path_, sizeof path_, path);
+  CopyText(path_, sizeof path_, path);
   switch (kind) {
     case DB_KIND_SQLITE:
       if (sql_) {
@@ -154,7 +155,7 @@ int cdatabase::SelectValue(const char* sql, char* dest, size_t destSize) {
   int rc = Run(sql);
   const char* eq = strstr(result_, " = ");
   if (rc != SQLITE_OK || !eq) return 0;
-  SqlCopyText(dest, destSize, eq + 3);
+  CopyText(dest, destSize, eq + 3);
   return 1;
 }
 
@@ -198,11 +199,11 @@ int cdatabase::GetParam(const char* table, const char* section, const char* para
     ok = SelectValue(sql, found, sizeof found);
   }
   if (ok) {
-    SqlCopyText(text, textSize, found);
+    CopyText(text, textSize, found);
     if (value) *value = atoi(found);
     return 1;
   }
-  SqlCopyText(text, textSize, "");
+  CopyText(text, textSize, "");
   if (value) *value = 0;
   return 0;
 }
@@ -266,7 +267,7 @@ int cdatabase::GetOrSetParam(const char* table, const char* section, const char*
   if (GetParam(table, section, param, text, nullptr, textSize)) return 1;
   if (kind_ == DB_KIND_NONE) return 0;
   int rc = SetParam(table, section, param, def ? def : "");
-  SqlCopyText(text, textSize, def);
+  CopyText(text, textSize, def);
   return rc;
 }
 
@@ -326,11 +327,11 @@ int cdatabase::GetParamAt(const char* table, char* section, char* param, char* v
         SqlFormat(sql, sizeof sql, "select %s from %s where idx=%d;", columns[i], table, idx)) {
       char text[sizeof result_];
       found = SelectValue(sql, text, sizeof text);
-      if (found) SqlCopyText(dests[i], textSize, text);
+      if (found) CopyText(dests[i], textSize, text);
     } else if (valid) {
       RefuseLong();
     }
-    if (!found) SqlCopyText(dests[i], textSize, "");
+    if (!found) CopyText(dests[i], textSize, "");
   }
   return found;
 }

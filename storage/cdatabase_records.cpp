@@ -14,6 +14,7 @@
 #include "storage/cdatabase.h"
 #include "storage/csql.h"
 #include "storage/sqlformat.h"
+#include "support/textutil.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ int cdatabase::ProfileDbxFile(int table, int field, char* file, size_t size) {
   char value[257] = "";
   profile_->ReadDeviceString(table, "Database", key, value, 256, "");
   if (!value[0] || strcmp(value, "NONE") == 0) return 0;
-  SqlCopyText(file, size, value);
+  CopyText(file, size, value);
   return 1;
 }
 
@@ -89,20 +90,20 @@ int cdatabase::WriteFieldInt(int table, int field, int idx, int value) {
 int cdatabase::ReadField(int table, int field, int idx, char* dest, size_t destSize) {
   if (!dest) return 0;
   if (!ValidDbx(table, field, idx)) {
-    SqlCopyText(dest, destSize, "");
+    CopyText(dest, destSize, "");
     return 0;
   }
   if (kind_ == DB_KIND_PROFILE) {
     char file[257], section[32], key[16];
     if (!profile_ || !ProfileDbxFile(table, field, file, sizeof file)) {
-      SqlCopyText(dest, destSize, kProfileMissing);
+      CopyText(dest, destSize, kProfileMissing);
       return 0;
     }
     snprintf(section, sizeof section, "Database_%01d", field);
     snprintf(key, sizeof key, "%04d", idx);
     char value[257] = "";
     profile_->ReadProfileString(file, section, key, value, 256, kProfileMissing);
-    SqlCopyText(dest, destSize, value);
+    CopyText(dest, destSize, value);
     return 1;
   }
   if (!SqlReady()) return 0;
@@ -112,10 +113,10 @@ int cdatabase::ReadField(int table, int field, int idx, char* dest, size_t destS
   if (SelectValue(sql, value, sizeof value)) {
     // The stored value is the text as written: SQL has already turned the
     // doubled quotes of the statement back into single ones.
-    SqlCopyText(dest, destSize, value);
+    CopyText(dest, destSize, value);
     return 1;
   }
-  SqlCopyText(dest, destSize, kSqlMissing);
+  CopyText(dest, destSize, kSqlMissing);
   return 0;
 }
 
@@ -187,10 +188,10 @@ int cdatabase::ReadIgnEntry(int table, int idx, int* delay, char* text, size_t t
   if (delay) *delay = d;
   SqlFormat(sql, sizeof sql, "select app from IGN_%03d where idx=%d;", table, idx);
   if (SelectValue(sql, value, sizeof value)) {
-    SqlCopyText(text, textSize, value);
+    CopyText(text, textSize, value);
     return 1;
   }
-  SqlCopyText(text, textSize, "");
+  CopyText(text, textSize, "");
   return 0;
 }
 
@@ -227,15 +228,15 @@ int cdatabase::ReadCpmEntry(int table, int row, char* bitmap, char* text, size_t
   char sql[kShortStatement], value[sizeof result_];
   SqlFormat(sql, sizeof sql, "select bmp from CPM_%03d where idx=%d;", table, row);
   if (!SelectValue(sql, value, sizeof value)) {
-    SqlCopyText(bitmap, textSize, "");
+    CopyText(bitmap, textSize, "");
     return 0;
   }
-  SqlCopyText(bitmap, textSize, value);
+  CopyText(bitmap, textSize, value);
   SqlFormat(sql, sizeof sql, "select app from CPM_%03d where idx=%d;", table, row);
   if (!SelectValue(sql, value, sizeof value)) {
-    SqlCopyText(text, textSize, "");
+    CopyText(text, textSize, "");
     return 0;
   }
-  SqlCopyText(text, textSize, value);
+  CopyText(text, textSize, value);
   return 1;
 }

@@ -20,9 +20,4 @@ bool SqlFormat(char* buf, size_t size, const char* format, ...) {
   return n >= 0 && static_cast<size_t>(n) < size;
 }
 
-void SqlCopyText(char* dest, size_t size, const char* src) {
-  if (!dest || size == 0) return;
-  snprintf(dest, size, "%s", src ? src : "");
-}
-
 long long SqlNow() { return static_cast<long long>(time(nullptr)); }

@@ -15,7 +15,5 @@ bool SqlQuoteInto(const char* src, char* dst);
 // printf into buf; false when the result does not fit.
 bool SqlFormat(char* buf, size_t size, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
-// Bounded copy that always terminates (no-op for a null or empty dest).
-void SqlCopyText(char* dest, size_t size, const char* src);
 // Seconds since 1970 for the tad column.
 long long SqlNow();

@@ -26,11 +26,6 @@ const char kBlankSubstitute = static_cast<char>(0xAC);
 // Room for a formatted message before its length is checked.
 const size_t kFormatSize = 2048;
 
-void CopyText(char* dest, size_t size, const char* src) {
-  if (!dest || size == 0) return;
-  snprintf(dest, size, "%s", src ? src : "");
-}
-
 void RestoreBlanks(char* text) {
   for (char* p = text; *p; ++p)
     if (*p == kBlankSubstitute) *p = ' ';

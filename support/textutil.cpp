@@ -17,6 +17,12 @@ char* AfterLastSeparator(char* path) {
 
 }  // namespace
 
+char* CopyText(char* dest, size_t size, const char* src) {
+  if (dest == nullptr || size == 0) return dest;
+  snprintf(dest, size, "%s", src != nullptr ? src : "");
+  return dest;
+}
+
 void StripQuotes(char* text, char quote) {
   if (text == nullptr) return;
   size_t length = strlen(text);

@@ -3,6 +3,11 @@
 #pragma once
 #include <cstddef>
 
+// Copies src (null: the empty text) into dest of size bytes: at most
+// size - 1 characters, always terminated. Nothing happens for a null dest or
+// a size of 0. Returns dest.
+char* CopyText(char* dest, size_t size, const char* src);
+
 // Removes an enclosing pair of quote characters in place: a text of at least
 // two characters beginning with quote loses that character and, when it
 // ended with quote, its last one too. Other texts stay as they are.
