@@ -175,9 +175,6 @@ int32_t cprofile::ReadDeviceInt(int32_t device, const char* section, const char*
                                 char* dest, size_t length, int32_t def) {
   char text[16];
   snprintf(text, sizeof text, "%d", def);
-  if (m_systemType == ZV_SYSTEM_TAVRINE) {
-    return ReadDatabase(device, section, key, dest, length, text);
-  }
   return ReadDeviceString(device, section, key, dest, length, text);
 }
 
