@@ -273,6 +273,13 @@ void ctcp::CloseSocket(SOCKET s) {
   Raise(EV_TCP_CLOSED, s, 0, nullptr);
 }
 
+void ctcp::ReleaseSocket(SOCKET* s) {
+  if (*s == 0) return;
+  if (window_ != 0) WSAAsyncSelect(*s, window_, 0, 0);
+  closesocket(*s);
+  *s = 0;
+}
+
 void ctcp::Closedown() {
   if (closedDown_) return;
   closedDown_ = true;
@@ -280,18 +287,10 @@ void ctcp::Closedown() {
   if (window_ != 0) {
     DestroyWindow(window_);
   }
-  if (listenSocket_ != 0) {
-    if (window_ != 0) WSAAsyncSelect(listenSocket_, window_, 0, 0);
-    closesocket(listenSocket_);
-    listenSocket_ = 0;
-  }
+  ReleaseSocket(&listenSocket_);
   // The client connection goes too: with the window gone nothing could read
   // it or report it any more.
-  if (connectionSocket_ != 0) {
-    if (window_ != 0) WSAAsyncSelect(connectionSocket_, window_, 0, 0);
-    closesocket(connectionSocket_);
-    connectionSocket_ = 0;
-  }
+  ReleaseSocket(&connectionSocket_);
   window_ = 0;
   if (wsaStarted_) {
     WSACleanup();
@@ -395,11 +394,7 @@ void ctcp::AcceptClient(SOCKET s) {
   std::memset(&peer, 0, sizeof(peer));
   SOCKET client = accept(s, reinterpret_cast<sockaddr*>(&peer), &length);
 
-  if (!keepListening_ && listenSocket_ != 0) {
-    if (window_ != 0) WSAAsyncSelect(listenSocket_, window_, 0, 0);
-    closesocket(listenSocket_);
-    listenSocket_ = 0;
-  }
+  if (!keepListening_) ReleaseSocket(&listenSocket_);
   if (client == INVALID_SOCKET) {
     Trace("CTCP : Instance Id %d could not accept client", instanceId_);
     return;

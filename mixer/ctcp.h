@@ -66,6 +66,9 @@ class ctcp {
   void HandleNotification(SOCKET s, LPARAM lParam);
   void ReadData(SOCKET s);
   void AcceptClient(SOCKET s);
+  // Stops the notifications of a socket field's socket and closes it, without
+  // an event; the field is 0 afterwards. 0 does nothing.
+  void ReleaseSocket(SOCKET* s);
   void Raise(int32_t eventCode, int32_t first, int32_t second, void* data);
   void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
