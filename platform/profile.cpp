@@ -73,6 +73,15 @@ bool Load(const std::string& path, port::ProfileFile* file, bool* exists) {
   return rc >= 0;
 }
 
+// Reads the file for a lookup (the caller holds g_profile_mutex). A missing
+// or unreadable file reads as empty, and errno stays as it was.
+void LoadForReading(const char* file, port::ProfileFile* ini) {
+  const int saved = errno;
+  bool exists = false;
+  Load(ProfilePath(file), ini, &exists);
+  errno = saved;
+}
+
 bool WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -262,11 +271,8 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
                                char* buffer, DWORD size, const char* file) {
   if (!buffer || size == 0) return 0;
   std::lock_guard<std::mutex> lock(g_profile_mutex);
-  const int saved = errno;
   port::ProfileFile ini;
-  bool exists = false;
-  Load(ProfilePath(file), &ini, &exists);
-  errno = saved;
+  LoadForReading(file, &ini);
   if (!section) return CopyList(ini.SectionNames(), buffer, size);
   const std::string sec = port::ProfileFile::TrimBlanks(section);
   if (!key) {
@@ -287,11 +293,8 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
 UINT GetPrivateProfileIntA(const char* section, const char* key, int def, const char* file) {
   if (!section || !key) return static_cast<UINT>(def);
   std::lock_guard<std::mutex> lock(g_profile_mutex);
-  const int saved = errno;
   port::ProfileFile ini;
-  bool exists = false;
-  Load(ProfilePath(file), &ini, &exists);
-  errno = saved;
+  LoadForReading(file, &ini);
   std::string value;
   if (!ini.FindValue(port::ProfileFile::TrimBlanks(section), port::ProfileFile::TrimBlanks(key),
                      &value) ||
@@ -305,11 +308,8 @@ UINT GetPrivateProfileIntA(const char* section, const char* key, int def, const 
 DWORD GetPrivateProfileSectionA(const char* section, char* buffer, DWORD size, const char* file) {
   if (!buffer || size == 0) return 0;
   std::lock_guard<std::mutex> lock(g_profile_mutex);
-  const int saved = errno;
   port::ProfileFile ini;
-  bool exists = false;
-  Load(ProfilePath(file), &ini, &exists);
-  errno = saved;
+  LoadForReading(file, &ini);
   std::string list;
   if (section) ini.SectionEntries(port::ProfileFile::TrimBlanks(section), &list);
   return CopyList(list, buffer, size);
@@ -318,11 +318,8 @@ DWORD GetPrivateProfileSectionA(const char* section, char* buffer, DWORD size, c
 DWORD GetPrivateProfileSectionNamesA(char* buffer, DWORD size, const char* file) {
   if (!buffer || size == 0) return 0;
   std::lock_guard<std::mutex> lock(g_profile_mutex);
-  const int saved = errno;
   port::ProfileFile ini;
-  bool exists = false;
-  Load(ProfilePath(file), &ini, &exists);
-  errno = saved;
+  LoadForReading(file, &ini);
   return CopyList(ini.SectionNames(), buffer, size);
 }
 
