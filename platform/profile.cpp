@@ -95,17 +95,19 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// Closes a descriptor that was written to: a close that fails (a deferred
+// write error) fails a write that had gone well. errno tells the first error.
+bool CloseWritten(int fd, bool ok) {
+  const int saved = errno;
+  if (close(fd) != 0 && ok) return false;
+  errno = saved;
+  return ok;
+}
+
 bool RewriteInPlace(const std::string& path, const std::string& bytes) {
   int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
-  int saved = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    saved = errno;
-  }
-  errno = saved;
-  return ok;
+  return CloseWritten(fd, WriteAll(fd, bytes) && fsync(fd) == 0);
 }
 
 // Replaces (or creates) the file with the given bytes through a temporary
@@ -154,11 +156,8 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, const struct
     fchmod(fd, old->st_mode & 07777);
   }
   if (ok) ok = fsync(fd) == 0;
+  ok = CloseWritten(fd, ok);
   int saved = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    saved = errno;
-  }
   if (ok && rename(temp.c_str(), target.c_str()) != 0) {
     ok = false;
     saved = errno;
