@@ -55,10 +55,11 @@ enum {
 inline int MessageLength(unsigned char startByte) {
   switch (startByte) {
     case STB_START:
-    case OUTPUT_START:
-      return 24;
+      return STB_LENGTH;
     case BTB_START:
-      return 16;
+      return BTB_LENGTH;
+    case OUTPUT_START:
+      return OUTPUT_LENGTH;
     default:
       return 0;
   }
