@@ -27,16 +27,11 @@ const char* SECTION = DRIVER_NAME;
 void zelvanorFrame::SetTxRxMode(int32_t mode) {
   m_txrxMode = mode;
   AddMessage("Address %s", m_mixerAddress);
+  const char* modeName = mode == TXRX_TXRX ? "TxRx" : "RxOnly";
   char title[MESSAGE_SIZE];
-  if (mode == TXRX_TXRX) {
-    snprintf(title, sizeof title, "%s : V%s : WS %d : DEV %d : IP %s,%d : TxRx", DRIVER_NAME,
-             DRIVER_VERSION, m_workstation, m_deviceNumber, m_mixerAddress, m_mixerPort);
-    AddMessage("Going TxRx");
-  } else {
-    snprintf(title, sizeof title, "%s : V%s : WS %d : DEV %d : IP %s,%d : RxOnly", DRIVER_NAME,
-             DRIVER_VERSION, m_workstation, m_deviceNumber, m_mixerAddress, m_mixerPort);
-    AddMessage("Going RxOnly");
-  }
+  snprintf(title, sizeof title, "%s : V%s : WS %d : DEV %d : IP %s,%d : %s", DRIVER_NAME,
+           DRIVER_VERSION, m_workstation, m_deviceNumber, m_mixerAddress, m_mixerPort, modeName);
+  AddMessage("Going %s", modeName);
   SetTitle(FromDriverText(title));
 }
 
