@@ -43,7 +43,7 @@ bool cqueue::Create(int32_t dataSize, int32_t entryCount) {
   readIndex_ = 0;
   for (int32_t i = 0; i < entryCount; ++i) {
     Entry& e = entries_[i];
-    e.instanceId = e.eventCode = e.first = e.second = e.third = 0;
+    StoreEvent(e, 0, 0, 0, 0, 0);
     e.data = nullptr;
     e.buffer = nullptr;
     e.byteCount = 0;
@@ -64,11 +64,7 @@ bool cqueue::Put(int32_t instanceId, int32_t eventCode, int32_t first, int32_t s
   lock_->Lock();
   if (entries_ != nullptr && waiting_ < entryCount_ - 1) {
     Entry& e = entries_[writeIndex_];
-    e.instanceId = instanceId;
-    e.eventCode = eventCode;
-    e.first = first;
-    e.second = second;
-    e.third = third;
+    StoreEvent(e, instanceId, eventCode, first, second, third);
     e.data = data;
     e.byteCount = 0;
     // In mode 1 an entry carries a buffer only for its own copy; one left by a
@@ -94,11 +90,7 @@ bool cqueue::PutCopy(int32_t instanceId, int32_t eventCode, int32_t first, int32
     if (count > dataSize_) count = dataSize_;
     if (entries_ != nullptr && waiting_ < entryCount_ - 1) {
       Entry& e = entries_[writeIndex_];
-      e.instanceId = instanceId;
-      e.eventCode = eventCode;
-      e.first = first;
-      e.second = second;
-      e.third = third;
+      StoreEvent(e, instanceId, eventCode, first, second, third);
       e.data = nullptr;
       if (bufferMode_ == 1) {
         if (e.buffer != nullptr) free(e.buffer);
@@ -132,11 +124,7 @@ bool cqueue::Get(int32_t* instanceId, int32_t* eventCode, int32_t* first, int32_
   lock_->Lock();
   if (entries_ != nullptr && waiting_ > 0) {
     const Entry& e = entries_[readIndex_];
-    if (instanceId) *instanceId = e.instanceId;
-    if (eventCode) *eventCode = e.eventCode;
-    if (first) *first = e.first;
-    if (second) *second = e.second;
-    if (third) *third = e.third;
+    LoadEvent(e, instanceId, eventCode, first, second, third);
     if (data) *data = e.data;
     readIndex_ = (readIndex_ + 1) % entryCount_;
     --waiting_;
@@ -153,11 +141,7 @@ bool cqueue::GetCopy(int32_t* instanceId, int32_t* eventCode, int32_t* first, in
   lock_->Lock();
   if (entries_ != nullptr && waiting_ > 0 && destination != nullptr) {
     Entry& e = entries_[readIndex_];
-    if (instanceId) *instanceId = e.instanceId;
-    if (eventCode) *eventCode = e.eventCode;
-    if (first) *first = e.first;
-    if (second) *second = e.second;
-    if (third) *third = e.third;
+    LoadEvent(e, instanceId, eventCode, first, second, third);
     if (e.buffer != nullptr) {
       int32_t n = e.byteCount < size ? e.byteCount : size;
       if (n > 0) memcpy(destination, e.buffer, static_cast<size_t>(n));
@@ -188,7 +172,7 @@ int cqueue::Clear() {
   readIndex_ = 0;
   for (int32_t i = 0; i < entryCount_; ++i) {
     Entry& e = entries_[i];
-    e.instanceId = e.eventCode = e.first = e.second = e.third = 0;
+    StoreEvent(e, 0, 0, 0, 0, 0);
     e.data = nullptr;
     if (bufferMode_ == 1 && e.buffer != nullptr) {
       free(e.buffer);
@@ -217,4 +201,22 @@ void cqueue::ReleaseEntries() {
   waiting_ = 0;
   writeIndex_ = 0;
   readIndex_ = 0;
+}
+
+void cqueue::StoreEvent(Entry& e, int32_t instanceId, int32_t eventCode, int32_t first,
+                        int32_t second, int32_t third) {
+  e.instanceId = instanceId;
+  e.eventCode = eventCode;
+  e.first = first;
+  e.second = second;
+  e.third = third;
+}
+
+void cqueue::LoadEvent(const Entry& e, int32_t* instanceId, int32_t* eventCode, int32_t* first,
+                       int32_t* second, int32_t* third) {
+  if (instanceId) *instanceId = e.instanceId;
+  if (eventCode) *eventCode = e.eventCode;
+  if (first) *first = e.first;
+  if (second) *second = e.second;
+  if (third) *third = e.third;
 }

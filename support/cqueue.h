@@ -65,6 +65,12 @@ class cqueue {
   };
 
   void ReleaseEntries();
+  // The event numbers of an entry, as a put stores them and a take hands
+  // them out (null outputs skipped).
+  static void StoreEvent(Entry& e, int32_t instanceId, int32_t eventCode, int32_t first,
+                         int32_t second, int32_t third);
+  static void LoadEvent(const Entry& e, int32_t* instanceId, int32_t* eventCode, int32_t* first,
+                        int32_t* second, int32_t* third);
 
   cmutex* lock_;
   Entry* entries_;
