@@ -73,6 +73,16 @@ void EnsureWakeLocked() {
   g_watched = false;
 }
 
+// Called with g_mu held: makes sure the wake descriptor exists and tells
+// whether the caller must have the loop watch it (once per descriptor; the
+// watch itself is set up after g_mu is released).
+bool ClaimWatchLocked() {
+  EnsureWakeLocked();
+  const bool needWatch = !g_watched;
+  g_watched = true;
+  return needWatch;
+}
+
 }  // namespace
 
 namespace port {
@@ -84,7 +94,7 @@ void QueuePosted(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int socketTa
   int fd;
   {
     std::lock_guard<std::mutex> lock(g_mu);
-    EnsureWakeLocked();
+    needWatch = ClaimWatchLocked();
     Posted p;
     p.seq = g_nextSeq++;
     p.hwnd = hwnd;
@@ -95,8 +105,6 @@ void QueuePosted(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int socketTa
     p.after = afterDispatch;
     Queue().push_back(p);
     Signal();
-    needWatch = !g_watched;
-    g_watched = true;
     fd = g_wakeFd;
   }
   if (needWatch) GetMainLoop().Watch(fd, WATCH_READ, DispatchRound);
@@ -107,9 +115,7 @@ void EnsurePostQueue() {
   int fd;
   {
     std::lock_guard<std::mutex> lock(g_mu);
-    EnsureWakeLocked();
-    needWatch = !g_watched;
-    g_watched = true;
+    needWatch = ClaimWatchLocked();
     fd = g_wakeFd;
   }
   if (needWatch) GetMainLoop().Watch(fd, WATCH_READ, DispatchRound);
