@@ -97,12 +97,7 @@ void zelvanorFrame::SaveWindowPosition() {
 
 void zelvanorFrame::RunStartupSequence() {
   FindFolders();
-  m_log = nullptr;
-  m_captureFile = nullptr;
-  CreateMixerComponents();
-  ReadProfileSettings();
-  ApplySwitches();
-  CreateQueue();
+  CreateLocalComponents();
   if (!ConnectCsi()) {
     wxMessageBox("!Error! - Unable to initialise client connection to CSI", "! Error !",
                  wxICON_INFORMATION, nullptr);
@@ -150,6 +145,17 @@ void zelvanorFrame::FindFolders() {
   port_mkdir(m_logFolder);
 
   delete config;
+}
+
+// The part of the start-up that the tests run as it is: everything before
+// the CSI client is asked for.
+void zelvanorFrame::CreateLocalComponents() {
+  m_log = nullptr;
+  m_captureFile = nullptr;
+  CreateMixerComponents();
+  ReadProfileSettings();
+  ApplySwitches();
+  CreateQueue();
 }
 
 void zelvanorFrame::CreateMixerComponents() {
@@ -228,12 +234,7 @@ bool zelvanorFrame::TestWriteAccess(const char* folder) {
 
 bool zelvanorFrame::InitialiseForTests(int deviceNumber, const char* dataFile) {
   m_deviceNumber = deviceNumber;
-  m_log = nullptr;
-  m_captureFile = nullptr;
-  CreateMixerComponents();
-  ReadProfileSettings();
-  ApplySwitches();
-  CreateQueue();
+  CreateLocalComponents();
   bool connected = ConnectCsi();
   if (connected) m_csiLink->RegisterDevice(m_deviceNumber);
   m_infoTable = new cinfotable();

@@ -199,6 +199,8 @@ class zelvanorFrame : public wxFrame, public ccallback {
   void SaveWindowPosition();
   void RunStartupSequence();
   void FindFolders();
+  // Parser and banks, profile settings and switches, event queue.
+  void CreateLocalComponents();
   void CreateMixerComponents();
   void ApplySwitches();
   void CreateQueue();
