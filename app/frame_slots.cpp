@@ -24,6 +24,14 @@ const int SLOT_TEXT = 1024;
 }  // namespace
 
 int zelvanorFrame::ProcessSlotUpdate(int slot, const char* value) {
+  return PublishSlotChange(slot, value, true);
+}
+
+int zelvanorFrame::UpdateSlot(int slot, const char* value) {
+  return PublishSlotChange(slot, value, false);
+}
+
+int zelvanorFrame::PublishSlotChange(int slot, const char* value, bool report) {
   if (!m_infoTable || !value) return 0;
   char old[SLOT_TEXT] = "";
   m_infoTable->ReadSlot(slot, old);
@@ -33,26 +41,17 @@ int zelvanorFrame::ProcessSlotUpdate(int slot, const char* value) {
   // goes out.
   char text[SLOT_TEXT];
   snprintf(text, sizeof text, "%s", value);
-  if (m_diagnosticMode) AddMessage("Update : Slot %d = %s, New = %s", slot, old, text);
-  TraceMessage(
-      "*********************************************** ProcessSlotUpdate : Slot %d = Old = %s, "
-      "New = %s",
-      slot, old, text);
+  if (report) {
+    if (m_diagnosticMode) AddMessage("Update : Slot %d = %s, New = %s", slot, old, text);
+    TraceMessage(
+        "*********************************************** ProcessSlotUpdate : Slot %d = Old = "
+        "%s, New = %s",
+        slot, old, text);
+  }
   m_infoTable->WriteSlot(slot, text);
   int sent = m_csiLink ? m_csiLink->SendIR(m_deviceNumber, slot, text, 0, false, false) : 0;
-  if (m_txrxMode == TXRX_TXRX) ++m_bncsTx;
+  if (report && m_txrxMode == TXRX_TXRX) ++m_bncsTx;
   return sent;
-}
-
-int zelvanorFrame::UpdateSlot(int slot, const char* value) {
-  if (!m_infoTable || !value) return 0;
-  char old[SLOT_TEXT] = "";
-  m_infoTable->ReadSlot(slot, old);
-  if (strcmp(old, value) == 0) return 0;
-  char text[SLOT_TEXT];
-  snprintf(text, sizeof text, "%s", value);
-  m_infoTable->WriteSlot(slot, text);
-  return m_csiLink ? m_csiLink->SendIR(m_deviceNumber, slot, text, 0, false, false) : 0;
 }
 
 void zelvanorFrame::HandleCsiCommand(const char* text) {

@@ -209,6 +209,11 @@ class zelvanorFrame : public wxFrame, public ccallback {
   void CreateTransport();
   void ReleaseForShutdown();
 
+  // slot publishing (frame_slots.cpp): stores a changed slot value and
+  // sends it as a revertive (0 and nothing done when unchanged); with
+  // `report` the change is also shown, traced and counted as sent.
+  int PublishSlotChange(int slot, const char* value, bool report);
+
   // message list (frame_messages.cpp)
   void AppendLine(const char* text);
 
