@@ -131,7 +131,7 @@ else
   echo "demo: press Ctrl-C to end the demo"
   # Under xvfb-run: the driver, and a screenshot of its window once it has
   # been showing the simulator's tally for a few seconds.
-  setsid xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  setsid xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
     "$0" "$1" 2>"$2/zelvanor.err" &
     drv=$!
     (
