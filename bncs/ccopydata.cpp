@@ -78,6 +78,22 @@ void FormatNumber(char* buffer, uint32_t value) {
   snprintf(buffer, COPYDATA_NUMBER, "%08lx", (unsigned long)value);
 }
 
+// The text of a message in text form, whatever its size: at most 513 bytes
+// of it in a buffer of COPYDATA_TEXT + 1 bytes, the rest zero, so it is
+// always terminated.
+void CopyWrappedText(char* dest, const void* data, DWORD size) {
+  DWORD n = size < (DWORD)COPYDATA_TEXT ? size : (DWORD)COPYDATA_TEXT;
+  memset(dest, 0, COPYDATA_TEXT + 1);
+  if (n) memcpy(dest, data, n);
+}
+
+// What a wrapped send returns: for a reply, the result of SendMessageA;
+// otherwise the value of the reply that came, or 0 when none came.
+int32_t WrappedSendResult(int message, int32_t result, bool replied) {
+  if (message == MSG_COPYDATA_REPLY) return result;
+  return replied ? g_replyValue : 0;
+}
+
 }  // namespace
 
 int32_t SendCopyData(HWND sender, HWND target, int message, int param, LPARAM data, int length,
@@ -101,8 +117,7 @@ int32_t SendCopyData(HWND sender, HWND target, int message, int param, LPARAM da
       CopyReplyText((char*)(intptr_t)data, size);
     }
   }
-  if (message == MSG_COPYDATA_REPLY) return result;
-  return replied ? g_replyValue : 0;
+  return WrappedSendResult(message, result, replied);
 }
 
 int32_t SendCopyDataBlock(HWND sender, HWND target, int message, int param, const char* block,
@@ -115,8 +130,7 @@ int32_t SendCopyDataBlock(HWND sender, HWND target, int message, int param, cons
     else
       reply[0] = 0;
   }
-  if (message == MSG_COPYDATA_REPLY) return result;
-  return replied ? g_replyValue : 0;
+  return WrappedSendResult(message, result, replied);
 }
 
 LRESULT ReceiveCopyData(HWND own, HWND sender, const COPYDATASTRUCT* cds) {
@@ -129,9 +143,7 @@ LRESULT ReceiveCopyData(HWND own, HWND sender, const COPYDATASTRUCT* cds) {
     g_replyValue = param;
     ++g_replyCount;
     if (cds->cbData != COPYDATA_NUMBER) {
-      DWORD n = size < (DWORD)COPYDATA_TEXT ? size : (DWORD)COPYDATA_TEXT;
-      memset(g_replyText, 0, sizeof g_replyText);
-      if (n) memcpy(g_replyText, cds->lpData, n);
+      CopyWrappedText(g_replyText, cds->lpData, size);
       g_replyIsText = true;
     } else {
       g_replyIsText = false;
@@ -159,9 +171,7 @@ LRESULT ReceiveCopyData(HWND own, HWND sender, const COPYDATASTRUCT* cds) {
   // bytes, always terminated, that the handler may change and that goes
   // back in the reply.
   char text[COPYDATA_TEXT + 1];
-  memset(text, 0, sizeof text);
-  DWORD n = size < (DWORD)COPYDATA_TEXT ? size : (DWORD)COPYDATA_TEXT;
-  if (n) memcpy(text, cds->lpData, n);
+  CopyWrappedText(text, cds->lpData, size);
   LRESULT r = 0;
   if (dispatch) {
     if (g_unwrappedDepth < kMaxNesting) g_unwrapped[g_unwrappedDepth] = text;
