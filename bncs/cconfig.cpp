@@ -26,8 +26,9 @@ const char kDefaultTempPath[] = "c:\\temp";
 
 // A path field holds 256 characters. A longer value would name another
 // folder once cut, so say so on the debugger output; the cut value is kept
-// because the caller has nothing better.
+// because the caller has nothing better. A null value stores the empty text.
 void StorePath(char* field, size_t size, const char* value) {
+  if (value == nullptr) value = "";
   if (strlen(value) >= size) {
     TraceMessage("cconfig : path longer than %u characters cut: %.60s...", (unsigned)(size - 1),
                  value);
@@ -228,7 +229,7 @@ char* cconfig::GetSpeechFolder(char* dest, size_t size) const {
 void cconfig::SetSystemType(uint32_t type) { m_systemType = type; }
 
 void cconfig::SetBasePath(const char* path, bool write) {
-  StorePath(m_basePath, sizeof m_basePath, path != nullptr ? path : "");
+  StorePath(m_basePath, sizeof m_basePath, path);
   if (write) WritePrivateProfileStringA("BNCS", "SystemConfigFilePath", m_basePath, kCvSystemFile);
 }
 
@@ -242,22 +243,22 @@ void cconfig::StoreBncsValue(const char* key, const char* value) {
 }
 
 void cconfig::SetConfigPath(const char* path, bool write) {
-  StorePath(m_configPath, sizeof m_configPath, path != nullptr ? path : "");
+  StorePath(m_configPath, sizeof m_configPath, path);
   if (write) StoreBncsValue("ConfigPath", m_configPath);
 }
 
 void cconfig::SetSystemPath(const char* path, bool write) {
-  StorePath(m_systemPath, sizeof m_systemPath, path != nullptr ? path : "");
+  StorePath(m_systemPath, sizeof m_systemPath, path);
   if (write) StoreBncsValue("SystemPath", m_systemPath);
 }
 
 void cconfig::SetTempPath(const char* path, bool write) {
-  StorePath(m_tempPath, sizeof m_tempPath, path != nullptr ? path : "");
+  StorePath(m_tempPath, sizeof m_tempPath, path);
   if (write) StoreBncsValue("TempPath", m_tempPath);
 }
 
 void cconfig::SetCurrentSystem(const char* name) {
-  StorePath(m_currentSystem, sizeof m_currentSystem, name != nullptr ? name : "");
+  StorePath(m_currentSystem, sizeof m_currentSystem, name);
   cdatabase database;
   if (database.OpenDatabase(this, DB_KIND_SQLITE, kInstallDatabase)) {
     database.SetParam("CVM", "System", "CurrentSystem", m_currentSystem);
