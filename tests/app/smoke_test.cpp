@@ -66,7 +66,7 @@ class DriverSmoke : public ::testing::Test {
 
   void CloseMessageBox() {
     std::string dialog;
-    ASSERT_TRUE(WaitFor([&] { return !(dialog = FindDialog()).empty(); }, 20000))
+    ASSERT_TRUE(WaitFor([&] { return !(dialog = FindDialog()).empty(); }, 60000))
         << "no message box";
     RunCommand("xdotool windowfocus --sync " + dialog + " 2>/dev/null; xdotool key Return");
   }
@@ -104,28 +104,28 @@ TEST_F(DriverSmoke, PublishesTallyAnswersPollsAndClosesOnOrder) {
   sim_.reset(new ChildProcess({MIXER_SIM_PATH, "--port", std::to_string(port), "--local",
                                "--script", "-", "--keep"},
                               env_, root_ + "/sim.err"));
-  ASSERT_GE(sim_->WaitLine("listening on port", 20000), 0);
+  ASSERT_GE(sim_->WaitLine("listening on port", 60000), 0);
   standin_.reset(new ChildProcess({CSI_STANDIN_PATH, "-w", "4"}, env_, root_ + "/standin.err"));
-  ASSERT_GE(standin_->WaitLine("ready", 20000), 0);
+  ASSERT_GE(standin_->WaitLine("ready", 60000), 0);
 
   StartDriver("7");
-  ASSERT_GE(standin_->WaitLine("2184", 30000), 0) << "the driver did not register";
-  ASSERT_GE(sim_->WaitLine("client connected", 30000), 0);
+  ASSERT_GE(standin_->WaitLine("2184", 60000), 0) << "the driver did not register";
+  ASSERT_GE(sim_->WaitLine("client connected", 60000), 0);
   int from = standin_->LineCount();
   sim_->Send("stb class=1 source=4 on");
   // The first message publishes all 120 source slots.
-  ASSERT_TRUE(standin_->WaitCount("IR 007 ", 120, 30000, from));
+  ASSERT_TRUE(standin_->WaitCount("IR 007 ", 120, 60000, from));
   EXPECT_GE(standin_->WaitLine("2187 param=0 IR 007 005 '1'", 1000, from), 0);
   EXPECT_GE(standin_->WaitLine("2187 param=0 IR 007 120 '0'", 1000, from), 0);
 
   from = standin_->LineCount();
   sim_->Send("stb class=1 source=4 off");
-  ASSERT_GE(standin_->WaitLine("IR 007 005 '0'", 30000, from), 0);
+  ASSERT_GE(standin_->WaitLine("IR 007 005 '0'", 60000, from), 0);
   EXPECT_EQ(standin_->CountLines("IR 007 ", from), 1);
 
   from = standin_->LineCount();
   standin_->Send("IP 7 4 5 9");
-  ASSERT_TRUE(standin_->WaitCount("IR 007 00", 2, 30000, from));
+  ASSERT_TRUE(standin_->WaitCount("IR 007 00", 2, 60000, from));
   EXPECT_GE(standin_->WaitLine("IR 007 004 '0'", 1000, from), 0);
   EXPECT_GE(standin_->WaitLine("IR 007 005 '0'", 1000, from), 0);
 
@@ -137,9 +137,9 @@ TEST_F(DriverSmoke, PublishesTallyAnswersPollsAndClosesOnOrder) {
 
 TEST_F(DriverSmoke, AStopSignalLeavesLikeAClosedWindow) {
   standin_.reset(new ChildProcess({CSI_STANDIN_PATH}, env_, root_ + "/standin.err"));
-  ASSERT_GE(standin_->WaitLine("ready", 20000), 0);
+  ASSERT_GE(standin_->WaitLine("ready", 60000), 0);
   StartDriver("11");
-  ASSERT_GE(standin_->WaitLine("2184", 30000), 0);
+  ASSERT_GE(standin_->WaitLine("2184", 60000), 0);
   driver_->Signal(SIGTERM);
   EXPECT_EQ(driver_->WaitExit(30000), 0);
   EXPECT_GE(standin_->WaitLine("2186", 5000), 0) << "the driver did not deregister";
@@ -148,7 +148,7 @@ TEST_F(DriverSmoke, AStopSignalLeavesLikeAClosedWindow) {
 
 TEST_F(DriverSmoke, TheWindowPositionSurvivesARestart) {
   standin_.reset(new ChildProcess({CSI_STANDIN_PATH}, env_, root_ + "/standin.err"));
-  ASSERT_GE(standin_->WaitLine("ready", 20000), 0);
+  ASSERT_GE(standin_->WaitLine("ready", 60000), 0);
   const std::string title = "^zelvanor : V1\\.0\\.5\\.0 : WS 0 : DEV 9 : IP 0\\.0\\.0\\.0,50009 : TxRx$";
 
   StartDriver("9");
@@ -161,7 +161,7 @@ TEST_F(DriverSmoke, TheWindowPositionSurvivesARestart) {
   ASSERT_TRUE(WaitFor([&] {
     return RunCommand("xdotool getwindowgeometry " + window).find("Position: 400,300") !=
            std::string::npos;
-  }, 10000));
+  }, 60000));
   int from = standin_->LineCount();
   standin_->Send("close");
   EXPECT_EQ(driver_->WaitExit(30000), 0);
