@@ -13,6 +13,9 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
+#ifdef _WIN32
+#include <wx/msw/wrapwin.h>
+#endif
 
 #include "app/artwork.h"
 #include "app/driverinfo.h"
@@ -90,9 +93,10 @@ zelvanorFrame::zelvanorFrame(wxWindow* parent, wxWindowID id)
   BuildMenus();
   BuildStatusBar();
 
-  // GTK keeps the menu bar and the status bar outside the client area, so
-  // the frame is sized from the client area (once both bars are attached)
-  // and then fixed at whatever outer size that gives.
+  // GTK and Windows keep the menu bar and the status bar outside the client
+  // area, and their heights and the frame borders differ from system to
+  // system, so the frame is sized from the client area (once both bars are
+  // attached) and then fixed at whatever outer size that gives.
   SetClientSize(CLIENT_WIDTH, CLIENT_HEIGHT);
   SetSizeHints(GetSize(), GetSize());
 
@@ -100,8 +104,7 @@ zelvanorFrame::zelvanorFrame(wxWindow* parent, wxWindowID id)
   ConnectHandlers();
   SetArtwork();
 
-  // There is no crash-reporting library to load on this platform, so the
-  // "Exception handler dll loaded." line never appears.
+  LoadExceptionHandler();
 
   m_ready = false;
   m_bncsTx = m_bncsRx = m_mixerTx = m_mixerRx = 0;
@@ -245,8 +248,24 @@ void zelvanorFrame::ConnectHandlers() {
 }
 
 void zelvanorFrame::SetArtwork() {
+#ifdef _WIN32
+  // The icon that Explorer shows for the program, so that the window and
+  // the file look alike; the drawn one stands in if the resource is missing.
+  wxIcon icon("aaaa", wxBITMAP_TYPE_ICO_RESOURCE);
+  SetIcon(icon.IsOk() ? icon : MakeAppIcon());
+#else
   SetIcon(MakeAppIcon());
+#endif
   m_logo->SetBitmap(MakeLogoBitmap());
+}
+
+void zelvanorFrame::LoadExceptionHandler() {
+#ifdef _WIN32
+  // An optional crash reporter that an installation may put beside the
+  // program; it hooks itself in when loaded and stays for the process.
+  if (LoadLibraryA("exchndl.dll")) AddMessage("Exception handler dll loaded.");
+#endif
+  // Linux has no such library: the line never appears there.
 }
 
 void zelvanorFrame::OnQuit(wxCommandEvent& event) { Shutdown(); }

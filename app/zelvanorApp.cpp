@@ -2,25 +2,32 @@
 
 #include <wx/image.h>
 
+#include "app/zelvanorFrame.h"
+#ifndef _WIN32
 #include "app/cstopsignals.h"
 #include "app/cwxmainloop.h"
-#include "app/zelvanorFrame.h"
 #include "platform/mainloop.h"
+#endif
 
 wxIMPLEMENT_APP(zelvanorApp);
 
 bool zelvanorApp::OnInit() {
+#ifndef _WIN32
   // Before any window or socket exists: every descriptor the port layer
   // watches from now on (the bus, posted messages, the mixer socket) is
   // served by this event loop, nested modal loops included. It lives as long
   // as the process.
   port::SetMainLoop(new cwxmainloop());
+#endif
 
   wxInitAllImageHandlers();
   zelvanorFrame* frame = new zelvanorFrame(nullptr, wxID_ANY);
+#ifndef _WIN32
   // Stopped by the system (SIGTERM, Ctrl-C, hang-up): leave as a closed
-  // window does, deregistered and with the position saved.
+  // window does, deregistered and with the position saved. On Windows the
+  // end of a session closes the window, which ends in Shutdown as well.
   cstopsignals::Install([frame] { frame->Shutdown(); });
+#endif
   frame->Initialise(argc, argv);
   frame->Show();
   SetTopWindow(frame);

@@ -192,6 +192,8 @@ class zelvanorFrame : public wxFrame, public ccallback {
   void StartTimers();
   void ConnectHandlers();
   void SetArtwork();
+  // Loads the optional crash reporter where the system has one.
+  void LoadExceptionHandler();
 
   // start-up (frame_startup.cpp)
   void ReadDeviceNumber(int argc, wxChar** argv);

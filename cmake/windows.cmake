@@ -1,0 +1,20 @@
+# Windows resources: the driver's version, read once from app/driverinfo.h so
+# that the About box, the version resources and the package name agree.
+file(STRINGS ${CMAKE_SOURCE_DIR}/app/driverinfo.h _zv_version_line REGEX "#define DRIVER_VERSION")
+string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+" ZV_VERSION "${_zv_version_line}")
+string(REPLACE "." "," ZV_VERSION_COMMAS "${ZV_VERSION}")
+
+# Gives a Windows program a version resource (name: the program's name,
+# description: what Explorer shows). Does nothing on other systems.
+function(zv_add_version_resource target name description)
+  if(NOT WIN32)
+    return()
+  endif()
+  set(ZV_RC_NAME "${name}")
+  set(ZV_RC_FILE "${name}.exe")
+  set(ZV_RC_DESCRIPTION "${description}")
+  set(ZV_RC_COMMAS "${ZV_VERSION_COMMAS}")
+  set(_rc ${CMAKE_CURRENT_BINARY_DIR}/${name}_version.rc)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/version.rc.in ${_rc} @ONLY)
+  target_sources(${target} PRIVATE ${_rc})
+endfunction()
