@@ -2,7 +2,15 @@
 # runs ctest under xvfb-run), the CSI client stand-in and the mixer simulator,
 # each test on its own temporary prefix, bus and home. Tests that press keys
 # on the display share the lock "x_focus".
-if(ZV_GUI)
+#
+# With ZV_WINDOWS_BUILD_DIR (a Windows build of this tree), the same scenario
+# sources are built a second time against the Windows programs, which then
+# run under Wine beside the native mixer simulator: tests "Wine.<suite>.<test>".
+set(ZV_WINDOWS_BUILD_DIR "" CACHE PATH "A Windows build of this tree, for the tests under Wine")
+
+set(_zv_e2e_suites slots connection window badinput)
+
+if(ZV_GUI AND NOT WIN32)
   add_library(zv_e2erig STATIC
     ${CMAKE_CURRENT_LIST_DIR}/e2e/driverrig.cpp
     ${CMAKE_CURRENT_LIST_DIR}/e2e/xwindow.cpp)
@@ -13,7 +21,7 @@ if(ZV_GUI)
     CSI_STANDIN_PATH="$<TARGET_FILE:csi-standin>")
   add_dependencies(zv_e2erig zelvanor mixer-sim csi-standin)
 
-  foreach(_e2e slots connection window badinput)
+  foreach(_e2e ${_zv_e2e_suites})
     add_executable(e2e_${_e2e} ${CMAKE_CURRENT_LIST_DIR}/e2e/${_e2e}_test.cpp)
     target_link_libraries(e2e_${_e2e} PRIVATE zv_e2erig GTest::gtest_main)
   endforeach()
@@ -22,4 +30,39 @@ if(ZV_GUI)
   gtest_discover_tests(e2e_badinput DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   gtest_discover_tests(e2e_window DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240
                        RESOURCE_LOCK x_focus)
+endif()
+
+if(NOT WIN32 AND ZV_WINDOWS_BUILD_DIR)
+  set(_zv_win_zelvanor ${ZV_WINDOWS_BUILD_DIR}/app/zelvanor.exe)
+  set(_zv_win_standin ${ZV_WINDOWS_BUILD_DIR}/tools/csi-standin.exe)
+  if(NOT EXISTS ${_zv_win_zelvanor} OR NOT EXISTS ${_zv_win_standin})
+    message(FATAL_ERROR "ZV_WINDOWS_BUILD_DIR has no app/zelvanor.exe or tools/csi-standin.exe: "
+                        "build the Windows programs first (scripts/build-windows.sh)")
+  endif()
+  add_library(zv_e2erig_wine STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/e2e/driverrig.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/e2e/xwindow.cpp)
+  target_link_libraries(zv_e2erig_wine PUBLIC zv_testproc GTest::gtest)
+  target_compile_definitions(zv_e2erig_wine PUBLIC ZV_E2E_WINE=1)
+  target_compile_definitions(zv_e2erig_wine PRIVATE
+    ZELVANOR_PATH="${_zv_win_zelvanor}"
+    MIXER_SIM_PATH="$<TARGET_FILE:mixer-sim>"
+    CSI_STANDIN_PATH="${_zv_win_standin}"
+    ZV_WINE_TEMPLATE="${CMAKE_BINARY_DIR}/wine-template")
+  add_dependencies(zv_e2erig_wine mixer-sim)
+
+  # Each rig has a wineserver of its own, so these run beside the others;
+  # the window suite presses keys and takes the focus lock like its twin.
+  foreach(_e2e ${_zv_e2e_suites})
+    add_executable(e2e_wine_${_e2e} ${CMAKE_CURRENT_LIST_DIR}/e2e/${_e2e}_test.cpp)
+    target_link_libraries(e2e_wine_${_e2e} PRIVATE zv_e2erig_wine GTest::gtest_main)
+  endforeach()
+  gtest_discover_tests(e2e_wine_slots TEST_PREFIX "Wine." DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 400)
+  gtest_discover_tests(e2e_wine_connection TEST_PREFIX "Wine." DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 400)
+  gtest_discover_tests(e2e_wine_badinput TEST_PREFIX "Wine." DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 400)
+  gtest_discover_tests(e2e_wine_window TEST_PREFIX "Wine." DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 400 RESOURCE_LOCK x_focus)
 endif()

@@ -22,6 +22,9 @@
 #ifndef CSI_STANDIN_PATH
 #error "CSI_STANDIN_PATH must name the CSI client stand-in"
 #endif
+#if defined(ZV_E2E_WINE) && !defined(ZV_WINE_TEMPLATE)
+#error "ZV_WINE_TEMPLATE must name the folder of the Wine prefix the rigs copy"
+#endif
 
 namespace {
 
@@ -41,6 +44,58 @@ void WriteText(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
 }
+
+#ifdef ZV_E2E_WINE
+// Quiet Wine without Mono or Gecko prompts and without menu entries in the
+// user's home; debugger output (the driver's trace) goes to standard error.
+const char* const WINE_DLL_OVERRIDES = "mscoree=;mshtml=;winemenubuilder.exe=d";
+const char* const WINE_DEBUG = "-all,warn+debugstr";
+
+// A Wine prefix takes about 15 s and 700 MB to make, so it is made once per
+// build (under a lock, for parallel tests) and each rig gets a light copy:
+// its own registry and drive c:, with the system folders of c:\windows
+// linked to the template's.
+bool MakeWinePrefix(const std::string& prefix) {
+  const std::string tpl = ZV_WINE_TEMPLATE;
+  std::string script =
+      "set -e; tpl='" + tpl + "'; dst='" + prefix + "'\n"
+      "mkdir -p \"$(dirname \"$tpl\")\"\n"
+      "exec 9>\"$tpl.lock\"; flock 9\n"
+      "if [ ! -f \"$tpl/.zv-ready\" ]; then\n"
+      "  rm -rf \"$tpl\"\n"
+      "  WINEPREFIX=\"$tpl\" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES='" +
+      std::string(WINE_DLL_OVERRIDES) + "' wineboot -i >/dev/null 2>&1\n"
+      "  WINEPREFIX=\"$tpl\" wineserver -w\n"
+      "  touch \"$tpl/.zv-ready\"\n"
+      "fi\n"
+      "exec 9>&-\n"
+      "mkdir -p \"$dst/drive_c/windows\"\n"
+      "cp -a \"$tpl\"/*.reg \"$tpl/.update-timestamp\" \"$tpl/dosdevices\" \"$dst/\"\n"
+      "for e in \"$tpl\"/drive_c/*; do\n"
+      "  [ \"$(basename \"$e\")\" = windows ] || cp -a \"$e\" \"$dst/drive_c/\"\n"
+      "done\n"
+      "for e in \"$tpl\"/drive_c/windows/*; do\n"
+      "  if [ -d \"$e\" ] && [ \"$(basename \"$e\")\" != temp ]; then ln -s \"$e\" \"$dst/drive_c/windows/\";\n"
+      "  else cp -a \"$e\" \"$dst/drive_c/windows/\"; fi\n"
+      "done\n";
+  std::string file = prefix + ".sh";
+  WriteText(file, script);
+  int status = 0;
+  RunCommand("sh '" + file + "' >/dev/null 2>&1", &status);
+  return status == 0;
+}
+
+// "    ScreenPosX    REG_DWORD    0x96" -> 150 (-1 when the name is missing).
+long RegistryDword(const std::string& query, const std::string& name) {
+  size_t at = query.find(name);
+  if (at == std::string::npos) return -1;
+  size_t hex = query.find("0x", at);
+  if (hex == std::string::npos) return -1;
+  return strtol(query.c_str() + hex, nullptr, 16);
+}
+
+const char* const POSITION_KEY = "HKCU\\Software\\tavrine\\zelvanor";
+#endif
 
 }  // namespace
 
@@ -63,6 +118,9 @@ bool HaveDisplay() {
 
 DriverRig::DriverRig(const std::string& tag) {
   dir_ = MakeTempDir("e2e-" + tag);
+#ifdef ZV_E2E_WINE
+  if (!MakeWinePrefix(dir_ + "/prefix")) ADD_FAILURE() << "no Wine prefix in " << dir_;
+#endif
   MakeDirs(dir_ + "/prefix/drive_c/windows");
   MakeDirs(dir_ + "/bus");
   MakeDirs(dir_ + "/home");
@@ -91,6 +149,10 @@ DriverRig::~DriverRig() {
   drivers_.clear();
   if (standin_) standin_->Kill();
   if (mixer_) mixer_->Kill();
+#ifdef ZV_E2E_WINE
+  // The rig's wineserver, with whatever Windows process it still holds.
+  RunCommand("WINEPREFIX='" + dir_ + "/prefix' wineserver -k 2>/dev/null");
+#endif
   if (!failed && !dir_.empty() && getenv("ZV_E2E_KEEP") == nullptr)
     RunCommand("rm -rf '" + dir_ + "'");
   else if (failed)
@@ -98,6 +160,16 @@ DriverRig::~DriverRig() {
 }
 
 std::map<std::string, std::string> DriverRig::Env() const {
+#ifdef ZV_E2E_WINE
+  return {{"WINEPREFIX", dir_ + "/prefix"},
+          {"WINEARCH", "win64"},
+          {"WINEDEBUG", WINE_DEBUG},
+          {"WINEDLLOVERRIDES", WINE_DLL_OVERRIDES},
+          {"HOME", dir_ + "/home"},
+          {"XDG_CONFIG_HOME", dir_ + "/home/.config"},
+          {"XDG_CACHE_HOME", dir_ + "/home/.cache"},
+          {"XDG_DATA_HOME", dir_ + "/home/.local/share"}};
+#else
   return {{"ZELVANOR_PREFIX", dir_ + "/prefix"},
           {"ZELVANOR_BUS", dir_ + "/bus"},
           {"HOME", dir_ + "/home"},
@@ -108,6 +180,14 @@ std::map<std::string, std::string> DriverRig::Env() const {
           // standard error file and fail hard.
           {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"},
           {"UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1"}};
+#endif
+}
+
+std::vector<std::string> DriverRig::ProgramLine(const char* program) const {
+#ifdef ZV_E2E_WINE
+  if (strcmp(program, MIXER_SIM_PATH) != 0) return {"/usr/bin/wine", program};
+#endif
+  return {program};
 }
 
 std::string DriverRig::DriveC(const std::string& relative) const {
@@ -123,13 +203,39 @@ void DriverRig::WriteDeviceIni(int device, const std::map<std::string, std::stri
 }
 
 void DriverRig::WriteWindowPosition(int x, int y) const {
+#ifdef ZV_E2E_WINE
+  std::string env = "WINEPREFIX='" + dir_ + "/prefix' WINEDEBUG=-all ";
+  RunCommand(env + "wine reg add " + POSITION_KEY + " /v ScreenPosX /t REG_DWORD /d " +
+             std::to_string(x) + " /f >/dev/null 2>&1; " + env + "wine reg add " + POSITION_KEY +
+             " /v ScreenPosY /t REG_DWORD /d " + std::to_string(y) + " /f >/dev/null 2>&1");
+#else
   WriteText(dir_ + "/home/.zelvanor",
             "ScreenPosX=" + std::to_string(x) + "\nScreenPosY=" + std::to_string(y) + "\n");
+#endif
+}
+
+std::string DriverRig::StoredWindowPosition() const {
+  std::string text;
+#ifdef ZV_E2E_WINE
+  std::string query = RunCommand("WINEPREFIX='" + dir_ + "/prefix' WINEDEBUG=-all wine reg query " +
+                                 POSITION_KEY + " 2>/dev/null");
+  for (const char* name : {"ScreenPosX", "ScreenPosY"}) {
+    long v = RegistryDword(query, name);
+    if (v >= 0) text += std::string(name) + "=" + std::to_string(static_cast<int>(v)) + "\n";
+  }
+#else
+  std::string file = ReadWholeFile(dir_ + "/home/.zelvanor");
+  std::stringstream in(file);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("ScreenPosX=", 0) == 0 || line.rfind("ScreenPosY=", 0) == 0) text += line + "\n";
+#endif
+  return text;
 }
 
 bool DriverRig::StartMixer(int port, const std::vector<std::string>& extra) {
-  std::vector<std::string> argv = {MIXER_SIM_PATH, "--local", "--port", std::to_string(port),
-                                   "--script", "-", "--keep"};
+  std::vector<std::string> argv = ProgramLine(MIXER_SIM_PATH);
+  argv.insert(argv.end(), {"--local", "--port", std::to_string(port), "--script", "-", "--keep"});
   argv.insert(argv.end(), extra.begin(), extra.end());
   mixer_.reset(new ChildProcess(argv, Env(), dir_ + "/mixer-sim.err"));
   int at = mixer_->WaitLine("listening on port", 15000);
@@ -143,14 +249,14 @@ void DriverRig::StopMixer() {
 }
 
 bool DriverRig::StartStandin(const std::vector<std::string>& extra) {
-  std::vector<std::string> argv = {CSI_STANDIN_PATH};
+  std::vector<std::string> argv = ProgramLine(CSI_STANDIN_PATH);
   argv.insert(argv.end(), extra.begin(), extra.end());
   standin_.reset(new ChildProcess(argv, Env(), dir_ + "/csi-standin.err"));
   return standin_->WaitLine("ready window=", 15000) >= 0;
 }
 
 int DriverRig::StartDriver(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {ZELVANOR_PATH};
+  std::vector<std::string> argv = ProgramLine(ZELVANOR_PATH);
   argv.insert(argv.end(), args.begin(), args.end());
   int index = static_cast<int>(drivers_.size());
   drivers_.emplace_back(

@@ -4,6 +4,12 @@
 // one line per received message on its standard output) and the driver
 // `zelvanor` under the display the tests run on. Everything waits with a time
 // limit. The destructor ends whatever still runs and removes the folder.
+//
+// Built with ZV_E2E_WINE, the same scenarios drive the Windows programs
+// (zelvanor.exe, csi-standin.exe) under Wine, with the mixer simulator native:
+// the prefix is then a Wine prefix of the rig's own (its drive_c is drive c:
+// as on Linux), the window position lives in its registry, and message boxes
+// are found by their caption.
 #pragma once
 #include <map>
 #include <memory>
@@ -28,6 +34,9 @@ class DriverRig {
   void WriteDeviceIni(int device, const std::map<std::string, std::string>& keys) const;
   // The stored window position (the GUI library's per-user store).
   void WriteWindowPosition(int x, int y) const;
+  // What that store holds, as "ScreenPosX=<x>\nScreenPosY=<y>\n" (only the
+  // names present); "" when the driver stored nothing.
+  std::string StoredWindowPosition() const;
 
   // Mixer simulator on `port` (0: any free port) with `--script -`; returns
   // false when it does not listen within the time limit.
@@ -65,6 +74,10 @@ class DriverRig {
   std::string LogFolder(int device) const;
 
  private:
+  // The program line for one of the programs under test (Wine in front of a
+  // Windows program).
+  std::vector<std::string> ProgramLine(const char* program) const;
+
   std::string dir_;
   std::unique_ptr<ChildProcess> mixer_;
   int mixerPort_ = -1;

@@ -257,7 +257,7 @@ TEST_F(SlotsE2e, CloseOrderedByCsiClientAndRestartKeepsSlotValues) {
   EXPECT_NE(status[0].find("lparam=2"), std::string::npos) << status[0];
   EXPECT_EQ(rig.StandinLines("2186 ", from).size(), 1u);
   // The window position went to the per-user store.
-  std::string store = ReadWholeFile(rig.Dir() + "/home/.zelvanor");
+  std::string store = rig.StoredWindowPosition();
   EXPECT_NE(store.find("ScreenPosX=150"), std::string::npos) << store;
   EXPECT_NE(store.find("ScreenPosY=100"), std::string::npos) << store;
   ASSERT_TRUE(rig.Mixer().WaitLine("client gone", WAIT_MS) >= 0);

@@ -171,7 +171,7 @@ TEST_F(WindowE2e, MainWindowTitlePositionAndLayoutFromOutside) {
   rig.Command("close");
   EXPECT_EQ(rig.Driver(0).WaitExit(WAIT_MS), 0);
   // The position was stored again on the way out.
-  std::string store = ReadWholeFile(rig.Dir() + "/home/.zelvanor");
+  std::string store = rig.StoredWindowPosition();
   EXPECT_NE(store.find("ScreenPosX=660"), std::string::npos) << store;
 }
 
@@ -196,7 +196,7 @@ TEST_F(WindowE2e, DeviceNumberMessageBoxEndsWithStatusZero) {
     EXPECT_EQ(CloseMessageBox(rig, index), 0) << (args.empty() ? "(no argument)" : args[0]);
     // Nothing of the start-up ran: no INI file was written.
     EXPECT_FALSE(FileExists(rig.DriveC("cvsystem.ini")));
-    EXPECT_FALSE(FileExists(rig.Dir() + "/home/.zelvanor"));
+    EXPECT_EQ(rig.StoredWindowPosition(), "");
   }
 
   // "12abc" reads as device 12.
@@ -220,7 +220,7 @@ TEST_F(WindowE2e, NoCsiClientMessageBoxShutsDownWithStatusZero) {
   // written back), and the way out stored the window position.
   std::string dev = ReadWholeFile(rig.DriveC("windows/DEV_001.INI"));
   EXPECT_NE(dev.find("EnableMEbanks=0"), std::string::npos) << dev;
-  std::string store = ReadWholeFile(rig.Dir() + "/home/.zelvanor");
+  std::string store = rig.StoredWindowPosition();
   EXPECT_NE(store.find("ScreenPosX="), std::string::npos) << store;
 }
 

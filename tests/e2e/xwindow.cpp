@@ -53,8 +53,15 @@ std::string WaitDialogOf(int pid, int timeoutMs) {
         std::string id;
         while (std::getline(in, id)) {
           if (!IsWindowId(id)) continue;
+#ifdef ZV_E2E_WINE
+          // Wine shows message boxes as ordinary windows with their caption
+          // as title; the driver's only other visible window is the main one.
+          std::string title = GetWindowTitle(id);
+          if (!title.empty() && title.rfind("zelvanor : ", 0) != 0) {
+#else
           std::string type = RunCommand("xprop -id " + id + " _NET_WM_WINDOW_TYPE 2>/dev/null");
           if (type.find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos) {
+#endif
             found = id;
             return true;
           }
