@@ -1,15 +1,6 @@
 // mixer-sim: stands in for the vision mixer's tally output. It listens on a
 // TCP port and sends the tally stream to every client that connects, either
 // a demo that keeps cutting between sources or a script of readable lines.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +13,7 @@
 #include <vector>
 
 #include "mixer/kahunamessages.h"
+#include "tools/mixer-sim/simnet.h"
 #include "tools/mixer-sim/simscript.h"
 
 namespace {
@@ -151,7 +143,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
 }
 
 struct Client {
-  int fd;
+  SimSocket fd;
   std::string name;
 };
 
@@ -166,9 +158,9 @@ class Simulator {
   void AcceptClients();
   void DropClient(size_t index, const char* why);
   void CloseAll();
-  void ServeClients(const std::vector<pollfd>& fds, size_t firstClient);
-  bool SendAll(int fd, const unsigned char* data, size_t length);
-  void SendTo(int fd, const std::vector<unsigned char>& bytes, bool message);
+  void ServeClients(const std::vector<SimPollFd>& fds, size_t firstClient);
+  bool SendAll(SimSocket fd, const unsigned char* data, size_t length);
+  void SendTo(SimSocket fd, const std::vector<unsigned char>& bytes, bool message);
   void Broadcast(const std::vector<unsigned char>& bytes, bool message);
   void Describe(const std::vector<unsigned char>& bytes, bool message);
   // Runs script commands until one has to wait; false when the script ended.
@@ -178,7 +170,8 @@ class Simulator {
   bool ReadStdin();
 
   Options opt_;
-  int listenFd_ = -1;
+  SimSocket listenFd_ = kNoSocket;
+  InputFeed input_;
   std::vector<Client> clients_;
   std::mt19937 random_;
 
@@ -199,28 +192,35 @@ class Simulator {
 
 bool Simulator::Listen() {
   listenFd_ = socket(AF_INET, SOCK_STREAM, 0);
-  if (listenFd_ < 0) {
-    perror("mixer-sim: socket");
+  if (listenFd_ == kNoSocket) {
+    fprintf(stderr, "mixer-sim: socket: %s\n", SocketErrorText(LastSocketError()).c_str());
     return false;
   }
+#ifndef _WIN32
+  // On Windows this option would let a second program take the port while
+  // we listen; a port held only by closing connections is free there anyway.
   int one = 1;
-  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one),
+             sizeof(one));
+#endif
   sockaddr_in addr;
   memset(&addr, 0, sizeof(addr));
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(opt_.port));
   addr.sin_addr.s_addr = htonl(opt_.localOnly ? INADDR_LOOPBACK : INADDR_ANY);
   if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) < 0) {
-    fprintf(stderr, "mixer-sim: cannot bind port %d: %s\n", opt_.port, strerror(errno));
+    fprintf(stderr, "mixer-sim: cannot bind port %d: %s\n", opt_.port,
+            SocketErrorText(LastSocketError()).c_str());
     return false;
   }
   if (listen(listenFd_, 16) < 0) {
-    fprintf(stderr, "mixer-sim: cannot listen: %s\n", strerror(errno));
+    fprintf(stderr, "mixer-sim: cannot listen: %s\n",
+            SocketErrorText(LastSocketError()).c_str());
     return false;
   }
   socklen_t length = sizeof(addr);
   getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &length);
-  fcntl(listenFd_, F_SETFL, fcntl(listenFd_, F_GETFL) | O_NONBLOCK);
+  SetNonBlocking(listenFd_);
   printf("listening on port %d (%s)\n", ntohs(addr.sin_port),
          opt_.localOnly ? "127.0.0.1 only" : "all addresses");
   fflush(stdout);
@@ -231,12 +231,12 @@ void Simulator::AcceptClients() {
   for (;;) {
     sockaddr_in peer;
     socklen_t length = sizeof(peer);
-    const int fd = accept(listenFd_, reinterpret_cast<sockaddr*>(&peer), &length);
-    if (fd < 0) return;
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    const SimSocket fd = accept(listenFd_, reinterpret_cast<sockaddr*>(&peer), &length);
+    if (fd == kNoSocket) return;
+    SetNonBlocking(fd);
     int one = 1;
     // Split pieces should leave as separate segments.
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof(one));
     char address[INET_ADDRSTRLEN] = "?";
     inet_ntop(AF_INET, &peer.sin_addr, address, sizeof(address));
     Client c;
@@ -253,7 +253,7 @@ void Simulator::AcceptClients() {
 
 void Simulator::DropClient(size_t index, const char* why) {
   const Client c = clients_[index];
-  close(c.fd);
+  CloseSocket(c.fd);
   clients_.erase(clients_.begin() + index);
   printf("client gone %s (%zu connected)\n", c.name.c_str(), clients_.size());
   fflush(stdout);
@@ -264,37 +264,38 @@ void Simulator::CloseAll() {
   while (!clients_.empty()) DropClient(clients_.size() - 1, "closed by the simulator");
 }
 
-void Simulator::ServeClients(const std::vector<pollfd>& fds, size_t firstClient) {
+void Simulator::ServeClients(const std::vector<SimPollFd>& fds, size_t firstClient) {
   // Walk backwards so dropping keeps the earlier indices valid.
   for (size_t i = clients_.size(); i-- > 0;) {
     const size_t at = firstClient + i;
     if (at >= fds.size() || fds[at].fd != clients_[i].fd || fds[at].revents == 0) continue;
     char sink[4096];
-    const ssize_t n = recv(clients_[i].fd, sink, sizeof(sink), 0);
+    const long n = recv(clients_[i].fd, sink, sizeof(sink), 0);
+    const int error = n < 0 ? LastSocketError() : 0;
     if (n == 0) {
       DropClient(i, "closed by the client");
-    } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-      DropClient(i, strerror(errno));
+    } else if (n < 0 && !IsTransientError(error)) {
+      DropClient(i, SocketErrorText(error).c_str());
     }
     // Anything a client sends is read and ignored: the mixer link is
     // receive-only on the driver's side.
   }
 }
 
-bool Simulator::SendAll(int fd, const unsigned char* data, size_t length) {
+bool Simulator::SendAll(SimSocket fd, const unsigned char* data, size_t length) {
   size_t done = 0;
   while (done < length) {
-    const ssize_t n = send(fd, data + done, length - done, MSG_NOSIGNAL);
+    const long n = send(fd, reinterpret_cast<const char*>(data + done),
+                        static_cast<int>(length - done), NoSignalFlag());
     if (n > 0) {
       done += static_cast<size_t>(n);
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    if (n < 0 && IsTransientError(LastSocketError())) {
       // A client that does not read for 5 s is dropped rather than
       // stalling every other one.
-      pollfd p = {fd, POLLOUT, 0};
-      if (poll(&p, 1, 5000) <= 0) return false;
+      SimPollFd p = {fd, POLLOUT, 0};
+      if (WaitSockets(&p, 1, 5000) <= 0) return false;
       continue;
     }
     return false;
@@ -302,7 +303,7 @@ bool Simulator::SendAll(int fd, const unsigned char* data, size_t length) {
   return true;
 }
 
-void Simulator::SendTo(int fd, const std::vector<unsigned char>& bytes, bool message) {
+void Simulator::SendTo(SimSocket fd, const std::vector<unsigned char>& bytes, bool message) {
   std::vector<unsigned char> out;
   if (message) {
     std::uniform_int_distribution<int> byte(0, 255);
@@ -319,7 +320,7 @@ void Simulator::SendTo(int fd, const std::vector<unsigned char>& bytes, bool mes
   const size_t piece = opt_.split > 0 ? static_cast<size_t>(opt_.split) : out.size();
   for (size_t at = 0; at < out.size(); at += piece) {
     const size_t n = out.size() - at < piece ? out.size() - at : piece;
-    if (at > 0 && opt_.splitDelay > 0) usleep(static_cast<useconds_t>(opt_.splitDelay) * 1000);
+    if (at > 0 && opt_.splitDelay > 0) SleepMs(opt_.splitDelay);
     if (!SendAll(fd, out.data() + at, n)) {
       for (size_t i = 0; i < clients_.size(); ++i) {
         if (clients_[i].fd == fd) {
@@ -347,9 +348,9 @@ void Simulator::Describe(const std::vector<unsigned char>& bytes, bool message) 
 void Simulator::Broadcast(const std::vector<unsigned char>& bytes, bool message) {
   Describe(bytes, message);
   // SendTo may drop the client it sends to; take the list first.
-  std::vector<int> fds;
+  std::vector<SimSocket> fds;
   for (const Client& c : clients_) fds.push_back(c.fd);
-  for (int fd : fds) SendTo(fd, bytes, message);
+  for (SimSocket fd : fds) SendTo(fd, bytes, message);
 }
 
 bool Simulator::AdvanceScript(Clock::time_point now) {
@@ -456,18 +457,14 @@ void Simulator::DemoTick() {
 // Reads what standard input holds; complete lines become commands.
 // False at the end of input.
 bool Simulator::ReadStdin() {
-  char buffer[4096];
-  const ssize_t n = read(0, buffer, sizeof(buffer));
-  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
-  if (n <= 0) {
-    if (!stdinLine_.empty()) stdinLine_ += '\n';
-  } else {
-    stdinLine_.append(buffer, static_cast<size_t>(n));
-  }
+  const bool open = input_.Take(&stdinLine_);
+  // A last line without its line end still counts.
+  if (!open && !stdinLine_.empty() && stdinLine_.back() != '\n') stdinLine_ += '\n';
   size_t end;
   while ((end = stdinLine_.find('\n')) != std::string::npos) {
-    const std::string line = stdinLine_.substr(0, end);
+    std::string line = stdinLine_.substr(0, end);
     stdinLine_.erase(0, end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // typed on Windows
     ++stdinLineNumber_;
     SimCommand c;
     std::string error;
@@ -477,14 +474,14 @@ bool Simulator::ReadStdin() {
       commands_.push_back(c);
     }
   }
-  return n > 0;
+  return open;
 }
 
 int Simulator::Run(std::deque<SimCommand> commands, bool fromStdin) {
   commands_ = std::move(commands);
   scriptEnded_ = !fromStdin;
   bool stdinOpen = fromStdin;
-  if (fromStdin) fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
+  if (fromStdin && !input_.Start()) return 1;
   Clock::time_point nextTick = Clock::now();
 
   for (;;) {
@@ -510,23 +507,25 @@ int Simulator::Run(std::deque<SimCommand> commands, bool fromStdin) {
       if (timeout < 0) timeout = 0;
     }
 
-    std::vector<pollfd> fds;
+    std::vector<SimPollFd> fds;
     fds.push_back({listenFd_, POLLIN, 0});
     const bool watchStdin = stdinOpen && !scriptEnded_;
-    fds.push_back({watchStdin ? 0 : -1, POLLIN, 0});
+    if (watchStdin) fds.push_back({input_.Descriptor(), POLLIN, 0});
+    const size_t firstClient = fds.size();
     for (const Client& c : clients_) fds.push_back({c.fd, POLLIN, 0});
-    const int ready = poll(fds.data(), fds.size(), timeout);
+    const int ready = WaitSockets(fds.data(), fds.size(), timeout);
     if (ready < 0) {
-      if (errno == EINTR) continue;
-      perror("mixer-sim: poll");
+      const int error = LastSocketError();
+      if (IsTransientError(error)) continue;
+      fprintf(stderr, "mixer-sim: poll: %s\n", SocketErrorText(error).c_str());
       return 1;
     }
     if (ready == 0) continue;
-    if (fds[1].revents != 0 && !ReadStdin()) {
+    if (watchStdin && fds[1].revents != 0 && !ReadStdin()) {
       stdinOpen = false;
       scriptEnded_ = true;
     }
-    ServeClients(fds, 2);
+    ServeClients(fds, firstClient);
     if (fds[0].revents != 0) AcceptClients();
   }
 }
@@ -560,7 +559,7 @@ bool LoadScript(const std::string& name, std::deque<SimCommand>* commands) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  signal(SIGPIPE, SIG_IGN);
+  if (!PrepareProcess()) return 1;
   Options options;
   const int status = ParseOptions(argc, argv, &options);
   if (status != 0) return status;
