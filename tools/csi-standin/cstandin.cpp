@@ -1,17 +1,13 @@
 #include "tools/csi-standin/cstandin.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
 #include "bncs/ccopydata.h"
 #include "bncs/ccsilink.h"
-
-volatile sig_atomic_t g_standinStop = 0;
+#include "tools/csi-standin/standinos.h"
 
 namespace {
 
@@ -109,10 +105,13 @@ bool cstandin::Create() {
   wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = &cstandin::WindowProc;
   wc.cbWndExtra = sizeof(void*);
+  wc.hInstance = GetModuleHandleA(nullptr);
   wc.lpszClassName = kClassName;
   RegisterClassA(&wc);
+  // A top-level window, never shown: broadcasts to all top-level windows
+  // reach it, which they would not on Windows for a message-only window.
   window_ = CreateWindowExA(WS_EX_LEFT, kClassName, kClassName, WS_OVERLAPPEDWINDOW, 0, 0, 483,
-                            162, 0, nullptr, nullptr, this);
+                            162, 0, nullptr, wc.hInstance, this);
   return window_ != 0;
 }
 
@@ -138,7 +137,7 @@ HWND cstandin::FindDriverByLowWord(WPARAM low) const {
   // The check form of the announce carries only the low 16 bits of the
   // driver's window: take the latest known driver window that matches.
   for (size_t i = drivers_.size(); i-- > 0;)
-    if ((drivers_[i] & 0xFFFF) == (low & 0xFFFF)) return drivers_[i];
+    if ((HandleNumber(drivers_[i]) & 0xFFFF) == (low & 0xFFFF)) return drivers_[i];
   return 0;
 }
 
@@ -153,6 +152,8 @@ LRESULT cstandin::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
   }
   cstandin* self = (cstandin*)GetWindowLongPtrA(hwnd, 0);
   if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  LRESULT result = 0;
+  if (standinos::LeaveToSystem(hwnd, msg, wParam, lParam, &result)) return result;
   return self->HandleMessage(msg, wParam, lParam);
 }
 
@@ -215,8 +216,7 @@ LRESULT cstandin::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if ((int)msg == hangOn_) {
       // Never answer: the sender waits until this process is gone.
-      while (!g_standinStop) pause();
-      _exit(0);
+      standinos::HangUntilStopped();
     }
     return 1;
   }

@@ -3,16 +3,20 @@
 // every wrapped message, prints one decoded line for every message it
 // receives and sends commands given as lines of text.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include <csignal>
-
 #include "platform/window.h"
 
-// Set by the signal handler: a stand-in that hangs on purpose ends then.
-extern volatile sig_atomic_t g_standinStop;
+#ifdef _WIN32
+// mingw's compiler checks "printf" formats against the Microsoft run time;
+// C++ programs there print through mingw's own C99 printf, so check that.
+#define STANDIN_PRINTF(f, a) __attribute__((format(gnu_printf, f, a)))
+#else
+#define STANDIN_PRINTF(f, a) __attribute__((format(printf, f, a)))
+#endif
 
 class cstandin {
  public:
@@ -23,6 +27,9 @@ class cstandin {
   // Creates the stand-in's window (and with it its place on the bus).
   bool Create();
   HWND GetWindow() const { return window_; }
+  // A window handle as the number the lines show: on Linux the handle is
+  // that number, on Windows a pointer whose value fits in 32 bits.
+  static unsigned HandleNumber(HWND hwnd) { return (unsigned)(uintptr_t)hwnd; }
   HWND GetDriverWindow() const;
   int GetRegisteredDevice() const { return device_; }
 
@@ -33,7 +40,7 @@ class cstandin {
   // Runs one command line (see Usage()). Returns false for "quit".
   bool Execute(const std::string& line);
   // Prints a line and flushes.
-  void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void Print(const char* format, ...) STANDIN_PRINTF(2, 3);
 
   static const char* Usage();
 
