@@ -1,15 +1,46 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test (GUI tests under Xvfb).
+# Installs what is missing, builds and runs every test: the Windows build
+# first (its programs and unit tests under Wine, and the package), then the
+# Linux build with AddressSanitizer and UndefinedBehaviorSanitizer, whose
+# tests include the end-to-end runs of the Windows programs under Wine and
+# the differential check of the INI functions. GUI tests run under Xvfb.
+#
+#   ZV_WINDOWS=0      Linux only (quicker local runs)
+#   ZV_BUILD_DIR      Linux build folder (default build-asan)
+#   ZV_WIN_BUILD_DIR  Windows build folder (default build-windows)
+# Arguments go to the Linux ctest (e.g. -R Slots).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+
+# -noreset: by default the X server resets whenever its last client leaves,
+# and a test program that connects during that reset fails to open the display.
+xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
+
+windir=""
+if [ "${ZV_WINDOWS:-1}" != 0 ]; then
+  export ZV_WIN_BUILD_DIR=${ZV_WIN_BUILD_DIR:-build-windows}
+  bash scripts/build-windows.sh --tests
+  windir="$PWD/$ZV_WIN_BUILD_DIR"
+  echo "== Windows unit tests under Wine"
+  # One prefix and one wineserver kept up for the whole run: a cold
+  # wineserver costs seconds per test program. It is ended before the X
+  # server goes, or it would outlive it.
+  (
+    export WINEPREFIX="$windir/wine-tests" WINEARCH=win64 WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
+    cd "$windir"
+    "${xvfb[@]}" sh -c '[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1; wineserver -p;
+      ctest --output-on-failure -j2 --timeout 300; rc=$?; wineserver -k; exit $rc'
+  )
+fi
+
 build=${ZV_BUILD_DIR:-build-asan}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON \
+  -DZV_WINDOWS_BUILD_DIR="$windir" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+echo "== Linux tests (and the Windows programs end to end under Wine)"
 cd "$build"
-# -noreset: by default the X server resets whenever its last client leaves,
-# and a test program that connects during that reset fails to open the display.
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j2 --timeout 600 "$@"
+"${xvfb[@]}" ctest --output-on-failure -j2 --timeout 600 "$@"

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/wineprefix.h"
+
 #ifndef ZELVANOR_PATH
 #error "ZELVANOR_PATH must name the driver program"
 #endif
@@ -46,45 +48,6 @@ void WriteText(const std::string& path, const std::string& text) {
 }
 
 #ifdef ZV_E2E_WINE
-// Quiet Wine without Mono or Gecko prompts and without menu entries in the
-// user's home; debugger output (the driver's trace) goes to standard error.
-const char* const WINE_DLL_OVERRIDES = "mscoree=;mshtml=;winemenubuilder.exe=d";
-const char* const WINE_DEBUG = "-all,warn+debugstr";
-
-// A Wine prefix takes about 15 s and 700 MB to make, so it is made once per
-// build (under a lock, for parallel tests) and each rig gets a light copy:
-// its own registry and drive c:, with the system folders of c:\windows
-// linked to the template's.
-bool MakeWinePrefix(const std::string& prefix) {
-  const std::string tpl = ZV_WINE_TEMPLATE;
-  std::string script =
-      "set -e; tpl='" + tpl + "'; dst='" + prefix + "'\n"
-      "mkdir -p \"$(dirname \"$tpl\")\"\n"
-      "exec 9>\"$tpl.lock\"; flock 9\n"
-      "if [ ! -f \"$tpl/.zv-ready\" ]; then\n"
-      "  rm -rf \"$tpl\"\n"
-      "  WINEPREFIX=\"$tpl\" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES='" +
-      std::string(WINE_DLL_OVERRIDES) + "' wineboot -i >/dev/null 2>&1\n"
-      "  WINEPREFIX=\"$tpl\" wineserver -w\n"
-      "  touch \"$tpl/.zv-ready\"\n"
-      "fi\n"
-      "exec 9>&-\n"
-      "mkdir -p \"$dst/drive_c/windows\"\n"
-      "cp -a \"$tpl\"/*.reg \"$tpl/.update-timestamp\" \"$tpl/dosdevices\" \"$dst/\"\n"
-      "for e in \"$tpl\"/drive_c/*; do\n"
-      "  [ \"$(basename \"$e\")\" = windows ] || cp -a \"$e\" \"$dst/drive_c/\"\n"
-      "done\n"
-      "for e in \"$tpl\"/drive_c/windows/*; do\n"
-      "  if [ -d \"$e\" ] && [ \"$(basename \"$e\")\" != temp ]; then ln -s \"$e\" \"$dst/drive_c/windows/\";\n"
-      "  else cp -a \"$e\" \"$dst/drive_c/windows/\"; fi\n"
-      "done\n";
-  std::string file = prefix + ".sh";
-  WriteText(file, script);
-  int status = 0;
-  RunCommand("sh '" + file + "' >/dev/null 2>&1", &status);
-  return status == 0;
-}
-
 // "    ScreenPosX    REG_DWORD    0x96" -> 150 (-1 when the name is missing).
 long RegistryDword(const std::string& query, const std::string& name) {
   size_t at = query.find(name);
@@ -119,7 +82,7 @@ bool HaveDisplay() {
 DriverRig::DriverRig(const std::string& tag) {
   dir_ = MakeTempDir("e2e-" + tag);
 #ifdef ZV_E2E_WINE
-  if (!MakeWinePrefix(dir_ + "/prefix")) ADD_FAILURE() << "no Wine prefix in " << dir_;
+  if (!MakeWinePrefix(ZV_WINE_TEMPLATE, dir_ + "/prefix")) ADD_FAILURE() << "no Wine prefix in " << dir_;
 #endif
   MakeDirs(dir_ + "/prefix/drive_c/windows");
   MakeDirs(dir_ + "/bus");
@@ -150,8 +113,7 @@ DriverRig::~DriverRig() {
   if (standin_) standin_->Kill();
   if (mixer_) mixer_->Kill();
 #ifdef ZV_E2E_WINE
-  // The rig's wineserver, with whatever Windows process it still holds.
-  RunCommand("WINEPREFIX='" + dir_ + "/prefix' wineserver -k 2>/dev/null");
+  EndWineServer(dir_ + "/prefix");
 #endif
   if (!failed && !dir_.empty() && getenv("ZV_E2E_KEEP") == nullptr)
     RunCommand("rm -rf '" + dir_ + "'");
@@ -161,14 +123,12 @@ DriverRig::~DriverRig() {
 
 std::map<std::string, std::string> DriverRig::Env() const {
 #ifdef ZV_E2E_WINE
-  return {{"WINEPREFIX", dir_ + "/prefix"},
-          {"WINEARCH", "win64"},
-          {"WINEDEBUG", WINE_DEBUG},
-          {"WINEDLLOVERRIDES", WINE_DLL_OVERRIDES},
-          {"HOME", dir_ + "/home"},
-          {"XDG_CONFIG_HOME", dir_ + "/home/.config"},
-          {"XDG_CACHE_HOME", dir_ + "/home/.cache"},
-          {"XDG_DATA_HOME", dir_ + "/home/.local/share"}};
+  std::map<std::string, std::string> env = WineEnv(dir_ + "/prefix");
+  env["HOME"] = dir_ + "/home";
+  env["XDG_CONFIG_HOME"] = dir_ + "/home/.config";
+  env["XDG_CACHE_HOME"] = dir_ + "/home/.cache";
+  env["XDG_DATA_HOME"] = dir_ + "/home/.local/share";
+  return env;
 #else
   return {{"ZELVANOR_PREFIX", dir_ + "/prefix"},
           {"ZELVANOR_BUS", dir_ + "/bus"},
