@@ -12,4 +12,6 @@ add_executable(csi-standin
   ${CMAKE_CURRENT_LIST_DIR}/csi-standin/cstandin.cpp
   ${_zv_standinos})
 target_link_libraries(csi-standin PRIVATE zv_csi)
+include(${CMAKE_SOURCE_DIR}/cmake/windows.cmake)
+zv_add_version_resource(csi-standin csi-standin "zelvanor CSI client stand-in")
 install(TARGETS csi-standin RUNTIME DESTINATION bin)

@@ -13,4 +13,6 @@ add_executable(mixer-sim
 if(WIN32)
   target_link_libraries(mixer-sim PRIVATE ws2_32)
 endif()
+include(${CMAKE_SOURCE_DIR}/cmake/windows.cmake)
+zv_add_version_resource(mixer-sim mixer-sim "zelvanor mixer simulator")
 install(TARGETS mixer-sim RUNTIME DESTINATION bin)
