@@ -282,35 +282,31 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
   std::string value;
   if (ini.FindValue(sec, port::ProfileFile::TrimBlanks(key), &value))
     return CopyString(value, buffer, size);
-  // Windows drops the blanks at the end of the default.
+  // Windows drops the spaces at the end of the default (only spaces: a tab
+  // stays), and hands it over as given otherwise, quotes included.
   std::string fallback = def ? def : "";
-  while (!fallback.empty() && (fallback.back() == ' ' || fallback.back() == '\t'))
-    fallback.pop_back();
+  while (!fallback.empty() && fallback.back() == ' ') fallback.pop_back();
   return CopyString(fallback, buffer, size);
 }
 
 UINT GetPrivateProfileIntA(const char* section, const char* key, int def, const char* file) {
-  if (!section || !key) return static_cast<UINT>(def);
-  std::lock_guard<std::mutex> lock(g_profile_mutex);
-  port::ProfileFile ini;
-  LoadForReading(file, &ini);
-  std::string value;
-  if (!ini.FindValue(port::ProfileFile::TrimBlanks(section), port::ProfileFile::TrimBlanks(key),
-                     &value) ||
-      value.empty())
+  // Windows reads the text into a buffer of 30 characters before it converts
+  // it: digits beyond the 29th are not seen, and a NULL section or key gives
+  // the first name of the list that the text read returns.
+  char text[30];
+  if (GetPrivateProfileStringA(section, key, "", text, sizeof text, file) == 0 || text[0] == '\0')
     return static_cast<UINT>(def);
-  // The value is read into a buffer of 30 characters before it is converted:
-  // digits beyond the 29th are not seen.
-  return ParseProfileInt(value.substr(0, 29));
+  return ParseProfileInt(text);
 }
 
 DWORD GetPrivateProfileSectionA(const char* section, char* buffer, DWORD size, const char* file) {
-  if (!buffer || size == 0) return 0;
+  // Without a section there is nothing to read: the buffer stays as it is.
+  if (!section || !buffer || size == 0) return 0;
   std::lock_guard<std::mutex> lock(g_profile_mutex);
   port::ProfileFile ini;
   LoadForReading(file, &ini);
   std::string list;
-  if (section) ini.SectionEntries(port::ProfileFile::TrimBlanks(section), &list);
+  ini.SectionEntries(port::ProfileFile::TrimBlanks(section), &list);
   return CopyList(list, buffer, size);
 }
 
@@ -345,7 +341,7 @@ BOOL WriteLocked(const std::string& path, const char* section, const char* key,
     } else {
       // Leading blanks would be lost on reading anyway; Windows drops them.
       const char* v = value;
-      while (*v == ' ' || *v == '\t') ++v;
+      while (port::ProfileFile::IsBlank(*v)) ++v;
       changed = ini.SetValue(sec, name, CutAtLineBreak(v));
     }
   }

@@ -32,7 +32,10 @@ class ProfileFile {
   // first section of that name, each followed by a NUL.
   bool SectionEntries(const std::string& section, std::string* list) const;
 
-  // The text without the blanks (space, tab, \v, \f, 0x1A) at both ends.
+  // The characters that reading trims around names and values: space, tab,
+  // \v, \f and 0x1A.
+  static bool IsBlank(char c);
+  // The text without those blanks at both ends.
   static std::string TrimBlanks(const std::string& s);
 
   // Edits; each returns true when the file changed.

@@ -21,6 +21,7 @@
 
 #include "coretestenv.h"
 #include "minijson.h"
+#include "profilecontent.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 
@@ -39,8 +40,6 @@ const skipped kSkipped[] = {
     {"enum_sections_truncation", 9, "a list that fits exactly was reported as cut"},
     {"equals_in_value_and_empty_key", 2, "lines with an empty key name listed oddly"},
     {"equals_in_value_and_empty_key", 3, "second line with an empty key name dropped"},
-    {"write_new_key_after_trailing_comment", 0,
-     "new key placed after the closing comment instead of after the last key"},
 };
 
 const char* SkipReason(const std::string& name, int op) {
@@ -74,60 +73,6 @@ std::vector<int> CaseIndexes() {
 
 const char* Arg(const minijson& v) {
   return v.is_null() ? nullptr : v.str().c_str();
-}
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && IsBlank(s[b])) ++b;
-  while (e > b && IsBlank(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
-// The form in which the recording layer writes every file it changes.
-bool InNormalForm(const std::string& f) {
-  size_t pos = 0;
-  while (pos < f.size()) {
-    size_t crlf = f.find("\r\n", pos);
-    if (crlf == std::string::npos) return false;
-    std::string line = f.substr(pos, crlf - pos);
-    pos = crlf + 2;
-    if (line.empty() || line.find_first_of("\r\n") != std::string::npos) return false;
-    if (Trim(line) != line) return false;
-    if (line[0] == '[') {
-      if (line.back() != ']' || Trim(line.substr(1, line.size() - 2)) != line.substr(1, line.size() - 2))
-        return false;
-    } else {
-      size_t eq = line.find('=');
-      if (eq != std::string::npos &&
-          ((eq > 0 && IsBlank(line[eq - 1])) || (eq + 1 < line.size() && IsBlank(line[eq + 1]))))
-        return false;
-    }
-  }
-  return true;
-}
-
-std::vector<std::string> Content(const std::string& f) {
-  std::vector<std::string> out;
-  size_t pos = 0;
-  while (pos <= f.size()) {
-    size_t end = f.find_first_of("\r\n", pos);
-    if (end == std::string::npos) end = f.size();
-    std::string line = Trim(f.substr(pos, end - pos));
-    pos = end + 1;
-    if (line.empty()) continue;
-    size_t close = line.rfind(']');
-    size_t eq = line.find('=');
-    if (line[0] == '[' && close != std::string::npos && close > 0)
-      line = "[" + Trim(line.substr(1, close - 1)) + "]";
-    else if (line[0] != ';' && eq != std::string::npos)
-      line = Trim(line.substr(0, eq)) + "=" + Trim(line.substr(eq + 1));
-    out.push_back(line);
-  }
-  return out;
 }
 
 std::string Printable(const std::string& s) {
@@ -221,10 +166,10 @@ TEST_P(ProfileReference, Replay) {
     if (op["file_after"].is_null()) continue;
     const std::string& want = op["file_after"].str();
     if (after == want) continue;
-    if (!existed || InNormalForm(before)) {
+    if (!existed || inicontent::InWineForm(before)) {
       EXPECT_EQ(Printable(want), Printable(after));
     } else {
-      EXPECT_EQ(Content(want), Content(after)) << "file: " << Printable(after);
+      EXPECT_EQ(inicontent::Content(want), inicontent::Content(after)) << "file: " << Printable(after);
     }
   }
 }

@@ -105,6 +105,10 @@ TEST_F(Profile, EnumeratingNothingGivesAnEmptyList) {
   EXPECT_EQ(empty, Keys("Nope"));
   EXPECT_EQ(empty, Entries("Nope"));
   EXPECT_EQ(BYTES("k\0\0"), Keys("t"));
+  // A section read without a section leaves the buffer alone.
+  std::vector<char> buf(8, '\x55');
+  EXPECT_EQ(0u, GetPrivateProfileSectionA(nullptr, buf.data(), 8, kIni));
+  EXPECT_EQ(std::vector<char>(8, '\x55'), buf);
 }
 
 TEST_F(Profile, ListsCutToTheBufferEndWithTwoNuls) {
@@ -154,13 +158,22 @@ TEST_F(Profile, ValuesAndDefaultsAreCutToTheBuffer) {
   EXPECT_EQ("", Get("S", "q", "def", 0, &ret));
   EXPECT_EQ(0u, ret);
   EXPECT_EQ(0u, GetPrivateProfileStringA("S", "q", "d", nullptr, 10, kIni));
-  // Defaults: cut alike, trailing blanks dropped, NULL as "".
+  // Defaults: cut alike, trailing spaces (not tabs) dropped, quotes kept,
+  // NULL as "".
   EXPECT_EQ("abc", Get("S", "none", "abcdef", 4));
-  EXPECT_EQ("  x", Get("S", "none", "  x \t "));
+  EXPECT_EQ("  x \t", Get("S", "none", "  x \t  "));
+  EXPECT_EQ("", Get("S", "none", "   "));
+  EXPECT_EQ("\"q\"", Get("S", "none", "\"q\" "));
   EXPECT_EQ("", Get("S", "none", nullptr));
   EXPECT_EQ("", Get("Nope", "none", nullptr));
-  EXPECT_EQ(0x2Au, GetPrivateProfileIntA("S", nullptr, 42, kIni));
-  EXPECT_EQ(7u, GetPrivateProfileIntA(nullptr, "q", 7, kIni));
+  // A number read with a NULL key or section converts the first name of the
+  // list that the text read gives; an empty list gives the default.
+  EXPECT_EQ(0u, GetPrivateProfileIntA("S", nullptr, 42, kIni));
+  EXPECT_EQ(0u, GetPrivateProfileIntA(nullptr, "q", 7, kIni));
+  EXPECT_EQ(42u, GetPrivateProfileIntA("Nope", nullptr, 42, kIni));
+  Put("[12]\r\n34=5\r\n");
+  EXPECT_EQ(12u, GetPrivateProfileIntA(nullptr, nullptr, 7, kIni));
+  EXPECT_EQ(34u, GetPrivateProfileIntA("12", nullptr, 7, kIni));
 }
 
 TEST_F(Profile, EmptyKeyNamesAreReadableButNotListed) {
@@ -171,21 +184,23 @@ TEST_F(Profile, EmptyKeyNamesAreReadableButNotListed) {
   EXPECT_EQ(BYTES("a=b=c\0==x\0=y\0\0"), Entries("S"));
 }
 
-TEST_F(Profile, NewKeyGoesAfterTheLastKeyOfItsSection) {
+// After the last line that is not blank, comments included; the blank lines
+// that separate it from the next section stay after it.
+TEST_F(Profile, NewKeyGoesAfterTheLastLineOfItsSection) {
   Put("[S]\r\na=1\r\n;trailing comment\r\n\r\n[T]\r\nx=1\r\n");
   ASSERT_TRUE(Write("S", "b", "2"));
-  EXPECT_EQ("[S]\r\na=1\r\nb=2\r\n;trailing comment\r\n\r\n[T]\r\nx=1\r\n", File());
+  EXPECT_EQ("[S]\r\na=1\r\n;trailing comment\r\nb=2\r\n\r\n[T]\r\nx=1\r\n", File());
   Put(";top\r\n\r\n[S]\r\n\r\n[T]\r\n");
   ASSERT_TRUE(Write("s", "a", "1"));
   EXPECT_EQ(";top\r\n\r\n[S]\r\na=1\r\n\r\n[T]\r\n", File());
   ASSERT_TRUE(Write("T", "b", "2"));
   EXPECT_EQ(";top\r\n\r\n[S]\r\na=1\r\n\r\n[T]\r\nb=2\r\n", File());
   // A line without '=' counts as a key line; writing its name gives it a value.
-  Put("[S]\r\njustkey\r\n;c\r\n");
+  Put("[S]\r\njustkey\r\n;c\r\n  \r\n");
   ASSERT_TRUE(Write("S", "other", "1"));
-  EXPECT_EQ("[S]\r\njustkey\r\nother=1\r\n;c\r\n", File());
+  EXPECT_EQ("[S]\r\njustkey\r\n;c\r\nother=1\r\n  \r\n", File());
   ASSERT_TRUE(Write("S", "JUSTKEY", "v"));
-  EXPECT_EQ("[S]\r\njustkey=v\r\nother=1\r\n;c\r\n", File());
+  EXPECT_EQ("[S]\r\njustkey=v\r\n;c\r\nother=1\r\n  \r\n", File());
 }
 
 TEST_F(Profile, EditsChangeOnlyTheLinesConcerned) {
@@ -243,6 +258,10 @@ TEST_F(Profile, ByteOrderMarks) {
               "[\0T\0]\0\r\0\n\0k\0=\0\xAC\x20\x53\x01\r\0\n\0"),
             File());
   EXPECT_EQ("\x80\x9C", Get("t", "K"));
+  // Characters outside the ANSI code page: the best-fit character where
+  // Windows has one (A with macron, fullwidth A), else '?'.
+  Put(BYTES("\xFF\xFE[\0S\0]\0\r\0\n\0a\0=\0\x00\x01\x21\xFF\x3A\x04\r\0\n\0"));
+  EXPECT_EQ("AA?", Get("S", "a"));
 }
 
 TEST_F(Profile, BinaryBytesAreKeptAndNeverBreakTheFile) {
@@ -310,8 +329,9 @@ TEST_F(Profile, WrittenTextStaysOnItsLine) {
   ASSERT_TRUE(Write("S\n[Evil]", "b\r\nz", "2"));
   EXPECT_EQ("[S]\r\na=1\r\nb=2\r\n", File());
   EXPECT_EQ(BYTES("S\0\0"), Sections());
-  // Leading blanks of a written value are dropped, trailing ones kept.
-  ASSERT_TRUE(Write("  S ", " c ", "  v  "));
+  // Leading blanks of a written value (all that reading trims) are dropped,
+  // trailing ones kept.
+  ASSERT_TRUE(Write("  S ", " c ", " \t\v\f\x1Av  "));
   EXPECT_EQ("[S]\r\na=1\r\nb=2\r\nc=v  \r\n", File());
 }
 
