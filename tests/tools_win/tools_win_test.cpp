@@ -44,10 +44,11 @@ void Pump(int ms) {
 // output lines, so that the test's thread serves its windows while it waits.
 class Tool {
  public:
-  explicit Tool(const std::string& args) {
+  Tool(const char* program, const std::string& arguments) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE childIn = nullptr, childOut = nullptr;
-    if (!CreatePipe(&childIn, &input_, &inherit, 0) || !CreatePipe(&output_, &childOut, &inherit, 0))
+    if (!CreatePipe(&childIn, &input_, &inherit, 0) ||
+        !CreatePipe(&output_, &childOut, &inherit, 0))
       return;
     SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
@@ -58,8 +59,7 @@ class Tool {
     si.hStdInput = childIn;
     si.hStdOutput = childOut;
     si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    std::string line = "\"" + ToolPath(args.substr(0, args.find(' ')).c_str()) + "\"" +
-                       (args.find(' ') == std::string::npos ? "" : args.substr(args.find(' ')));
+    std::string line = "\"" + ToolPath(program) + "\" " + arguments;
     if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi_))
       reader_ = std::thread([this] { ReadLoop(); });
     CloseHandle(childIn);
@@ -202,7 +202,7 @@ Bytes Stb(int cls, int super, int source, bool on) {
 }  // namespace
 
 TEST(StandinWindows, AnswersTheAnnounceAndWrappedMessagesAndSendsItsInput) {
-  Tool standin("csi-standin.exe -w 42");
+  Tool standin("csi-standin.exe", "-w 42");
   ASSERT_TRUE(standin.Started()) << ToolPath("csi-standin.exe");
   const std::string ready = standin.WaitLine("ready window=");
   ASSERT_FALSE(ready.empty());
@@ -220,7 +220,7 @@ TEST(StandinWindows, AnswersTheAnnounceAndWrappedMessagesAndSendsItsInput) {
   ASSERT_NE(driver.window_, nullptr);
   const unsigned own = Number(driver.window_);
   SendMessageA(HWND_BROADCAST, CSI_MSG_ANNOUNCE, (WPARAM)driver.window_, 0);
-  EXPECT_EQ(driver.answers_, 1);
+  ASSERT_EQ(driver.answers_, 1) << "no answer to the announce";
   EXPECT_EQ(Number(driver.answerWindow_), standinNumber);
   EXPECT_EQ(driver.answerWorkstation_, 42);
   standin.WaitLine("49153 param=" + std::to_string(own) + " lparam=0");
@@ -248,7 +248,7 @@ TEST(StandinWindows, AnswersTheAnnounceAndWrappedMessagesAndSendsItsInput) {
 }
 
 TEST(StandinWindows, ACloseRequestEndsIt) {
-  Tool standin("csi-standin.exe --no-input");
+  Tool standin("csi-standin.exe", "--no-input");
   const std::string ready = standin.WaitLine("ready window=");
   ASSERT_FALSE(ready.empty());
   const HWND window = (HWND)(uintptr_t)std::stoul(ready.substr(strlen("ready window=")));
@@ -259,7 +259,7 @@ TEST(StandinWindows, ACloseRequestEndsIt) {
 TEST(MixerSimWindows, ServesAScriptFromStandardInputOverWinSock) {
   WSADATA data;
   ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
-  Tool sim("mixer-sim.exe --port 0 --local --script -");
+  Tool sim("mixer-sim.exe", "--port 0 --local --script -");
   const std::string listening = sim.WaitLine("listening on port ");
   ASSERT_FALSE(listening.empty());
   EXPECT_NE(listening.find("(127.0.0.1 only)"), std::string::npos) << listening;
