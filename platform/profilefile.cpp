@@ -202,17 +202,14 @@ void ProfileFile::Parse(const std::string& bytes) {
     lines_.push_back(std::move(line));
     i = k;
   }
-  if (i < n) {
-    // A lone odd byte at the end of a UTF-16 file: kept, never interpreted.
-    if (lines_.empty()) lines_.push_back(Line());
-    lines_.back().raw += bytes.substr(i);
-  }
+  // A lone odd byte at the end of a UTF-16 file: kept, never interpreted.
+  tail_ = bytes.substr(i);
 }
 
 std::string ProfileFile::Serialise() const {
   std::string out = bom_;
   for (const Line& line : lines_) out += line.raw;
-  return out;
+  return out + tail_;
 }
 
 void ProfileFile::Classify(Line* line) {

@@ -65,6 +65,9 @@ class ProfileFile {
   Encoding encoding_ = kAnsi;
   std::string bom_;
   std::vector<Line> lines_;
+  // A lone odd byte at the end of a UTF-16 file: kept at the end, after any
+  // lines an edit adds, so that it never shifts them off the 2-byte grid.
+  std::string tail_;
 };
 
 }  // namespace port

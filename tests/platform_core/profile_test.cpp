@@ -264,6 +264,25 @@ TEST_F(Profile, ByteOrderMarks) {
   EXPECT_EQ("AA?", Get("S", "a"));
 }
 
+// A UTF-16 file cut after an odd number of bytes: what a write adds stays on
+// the 2-byte grid (before the stray byte) and reads back; with the stray
+// byte in front of it, the new lines were unreadable.
+TEST_F(Profile, WritesToAUtf16FileWithAStrayOddByteReadBack) {
+  const std::string lines = BYTES("\xFF\xFE[\0S\0]\0\r\0\n\0a\0=\0" "1\0");
+  for (const std::string& initial : {lines + "x", BYTES("\xFF\xFE") + "x"}) {
+    SCOPED_TRACE(initial.size());
+    Put(initial);
+    ASSERT_TRUE(Write("T", "k", "2"));
+    EXPECT_EQ("2", Get("T", "k"));
+    ASSERT_TRUE(Write("S", "b", "3"));
+    EXPECT_EQ("3", Get("S", "b"));
+    EXPECT_EQ('x', File().back());
+  }
+  Put(lines + "x");
+  ASSERT_TRUE(Write("T", "k", "2"));
+  EXPECT_EQ(lines + BYTES("\r\0\n\0[\0T\0]\0\r\0\n\0k\0=\0" "2\0\r\0\n\0") + "x", File());
+}
+
 TEST_F(Profile, BinaryBytesAreKeptAndNeverBreakTheFile) {
   std::string junk;
   for (int i = 0; i < 256; ++i) junk += static_cast<char>(i);
