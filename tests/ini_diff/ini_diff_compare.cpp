@@ -22,8 +22,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -63,8 +61,9 @@ const char kWineUnicodeFiles[] =
 const char kWineNewNameBlanks[] =
     "Wine writes the name of a new key or section from its first non-blank character on, "
     "keeping the blanks at its end; the port layer writes the name trimmed, as it is read";
-const char kWineUntrimmedListSection[] =
-    "Wine trims the section name of a keyed read but not that of a section read or key list";
+const char kWineUntrimmedNames[] =
+    "Wine trims the names of a keyed read or a write, but a section read, a key list and a "
+    "delete (of a key or a section) look for the names with their blanks";
 const char kWineOneByteSection[] =
     "Wine writes two NULs into a buffer of one byte for a section read";
 const char kWineNulBytes[] =
@@ -98,7 +97,8 @@ const Listed kListed[] = {
     {"empty_section_header", "0 2 5-7", kWineSectionBeforeHeaders},
     {"empty_section_name_new", "0 3", kWineSectionBeforeHeaders},
     {"blanks_around_new_key", "0 2 3 5 6", kWineNewNameBlanks},
-    {"blanks_in_lookup_names", "4 5", kWineUntrimmedListSection},
+    {"blanks_in_lookup_names", "4 5", kWineUntrimmedNames},
+    {"blanks_in_delete_names", "0-5", kWineUntrimmedNames},
     {"header_variants", "8", kWineEmptyLists},
     {"quoted_value_buffer", "1 5", kWineQuotedValueBuffer},
     {"section_read_mixed_lines", "4", kWineOneByteSection},
@@ -131,9 +131,11 @@ const char* ListedReason(const std::string& case_name, int call) {
   return nullptr;
 }
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }  // paths without quotes
+// A path as one shell word (the build's paths hold no quote).
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
-// Runs a shell command and returns its standard output; false on failure.
+// Runs a shell command and returns its standard output; false (with the
+// exit status told) when it fails.
 bool Capture(const std::string& command, std::string* out) {
   out->clear();
   FILE* p = popen(command.c_str(), "r");
@@ -142,7 +144,10 @@ bool Capture(const std::string& command, std::string* out) {
   size_t n;
   while ((n = fread(chunk, 1, sizeof chunk, p)) > 0) out->append(chunk, n);
   int status = pclose(p);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  fprintf(stderr, "%s: exit status %d\n", command.c_str(),
+          WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  return false;
 }
 
 // A Windows path of the same file through Wine's drive Z:, which is "/".
@@ -221,76 +226,14 @@ bool IsWrite(const Line& line) {
   return line.fields.find("\tWritePrivateProfileStringA(") != std::string::npos;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 5) {
-    fprintf(stderr, "usage: %s LINUX_RUNNER WINDOWS_RUNNER.exe WORK_FOLDER TABLE.json...\n",
-            argv[0]);
-    return 2;
-  }
-  const std::string linux_runner = argv[1];
-  const std::string windows_runner = argv[2];
-  const std::string work = argv[3];
-  std::vector<std::string> tables;
-  for (int i = 4; i < argc; ++i) {
-    // Wine reaches the tables through drive Z:, which needs absolute paths.
-    char* full = realpath(argv[i], nullptr);
-    if (!full) {
-      fprintf(stderr, "no table %s\n", argv[i]);
-      return 2;
-    }
-    tables.push_back(full);
-    free(full);
-  }
-
-  std::string out;
-  if (!Capture("command -v wine", &out)) {
-    printf("wine is not installed: the differential check is skipped\n");
-    return 77;
-  }
-  if (access(windows_runner.c_str(), R_OK) != 0) {
-    fprintf(stderr, "%s is missing: build the Windows tree with its tests first\n",
-            windows_runner.c_str());
-    return 1;
-  }
-  mkdir(work.c_str(), 0777);
-  const std::string wine_prefix = work + "/wineprefix";
-  const std::string zv_prefix = work + "/zvprefix";
-  setenv("ZELVANOR_PREFIX", zv_prefix.c_str(), 1);
-  setenv("WINEPREFIX", wine_prefix.c_str(), 1);
-  setenv("WINEDEBUG", "-all", 1);
-  setenv("WINEARCH", "win64", 1);
-  setenv("WINEDLLOVERRIDES", "mscoree=;mshtml=;winemenubuilder.exe=d", 1);
-
-  std::string linux_cmd = Quote(linux_runner);
-  std::string wine_cmd = "wine " + Quote(windows_runner);
-  for (const std::string& t : tables) {
-    linux_cmd += " " + Quote(t);
-    wine_cmd += " " + Quote(WinePath(t));
-  }
-  std::string linux_out, wine_out;
-  if (!Capture(linux_cmd, &linux_out)) {
-    fprintf(stderr, "the Linux runner failed: %s\n", linux_cmd.c_str());
-    return 1;
-  }
-  struct stat st;
-  if (stat((wine_prefix + "/system.reg").c_str(), &st) != 0) {
-    printf("making the Wine prefix %s (once)\n", wine_prefix.c_str());
-    Capture("wineboot -i >/dev/null 2>&1", &out);
-  }
-  const bool wine_ok = Capture(wine_cmd + " 2>/dev/null", &wine_out);
-  Capture("wineserver -k 2>/dev/null", &out);
-  if (!wine_ok) {
-    fprintf(stderr, "the Windows runner failed under Wine: %s\n", wine_cmd.c_str());
-    return 1;
-  }
-
+// Compares the two outputs line by line and tells every difference; true
+// when each is accounted for.
+bool CompareOutputs(const std::string& linux_out, const std::string& wine_out) {
   const std::vector<Line> lin = ParseLines(linux_out);
   const std::vector<Line> win = ParseLines(wine_out);
   if (lin.size() != win.size() || lin.empty()) {
     fprintf(stderr, "the runners gave %zu and %zu lines\n", lin.size(), win.size());
-    return 1;
+    return false;
   }
   int unexplained = 0, listed = 0, rewrites = 0;
   std::set<std::string> listed_seen;
@@ -301,7 +244,7 @@ int main(int argc, char** argv) {
     if (l.id != w.id) {
       fprintf(stderr, "line %zu: the runners are out of step (%s, %s)\n", i + 1, l.id.c_str(),
               w.id.c_str());
-      return 1;
+      return false;
     }
     const std::string lin_before = lin_file.bytes;
     const bool lin_existed = lin_file.exists;
@@ -343,5 +286,81 @@ int main(int argc, char** argv) {
   }
   printf("%zu lines compared: %d listed Wine differences, %d whole-file rewrites, %d unexplained\n",
          lin.size(), listed, rewrites, unexplained);
-  return unexplained == 0 ? 0 : 1;
+  return unexplained == 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5) {
+    fprintf(stderr, "usage: %s LINUX_RUNNER WINDOWS_RUNNER.exe WORK_FOLDER TABLE.json...\n",
+            argv[0]);
+    return 2;
+  }
+  const std::string linux_runner = argv[1];
+  const std::string windows_runner = argv[2];
+  std::vector<std::string> tables;
+  for (int i = 4; i < argc; ++i) {
+    // Wine reaches the tables through drive Z:, which needs absolute paths.
+    char* full = realpath(argv[i], nullptr);
+    if (!full) {
+      fprintf(stderr, "no table %s\n", argv[i]);
+      return 2;
+    }
+    tables.push_back(full);
+    free(full);
+  }
+
+  std::string out;
+  if (!Capture("command -v wine || true", &out) || out.empty()) {
+    printf("wine is not installed: the differential check is skipped\n");
+    return 77;
+  }
+  if (access(windows_runner.c_str(), R_OK) != 0) {
+    fprintf(stderr, "%s is missing: build the Windows tree with its tests first\n",
+            windows_runner.c_str());
+    return 1;
+  }
+  mkdir(argv[3], 0777);
+  char* full_work = realpath(argv[3], nullptr);  // Wine wants an absolute prefix
+  if (!full_work) {
+    fprintf(stderr, "cannot make %s\n", argv[3]);
+    return 1;
+  }
+  const std::string work = full_work;
+  free(full_work);
+  const std::string wine_prefix = work + "/wineprefix";
+  const std::string zv_prefix = work + "/zvprefix";
+  setenv("ZELVANOR_PREFIX", zv_prefix.c_str(), 1);
+  setenv("WINEPREFIX", wine_prefix.c_str(), 1);
+  setenv("WINEDEBUG", "-all", 1);
+  setenv("WINEARCH", "win64", 1);
+  setenv("WINEDLLOVERRIDES", "mscoree=;mshtml=;winemenubuilder.exe=d", 1);
+  unsetenv("DISPLAY");  // console programs: no X server needed, none kept busy
+
+  std::string linux_cmd = Quote(linux_runner);
+  std::string wine_cmd = "wine " + Quote(windows_runner);
+  for (const std::string& t : tables) {
+    linux_cmd += " " + Quote(t);
+    wine_cmd += " " + Quote(WinePath(t));
+  }
+  std::string linux_out, wine_out;
+  if (!Capture(linux_cmd, &linux_out)) {
+    fprintf(stderr, "the Linux runner failed: %s\n", linux_cmd.c_str());
+    return 1;
+  }
+  struct stat st;
+  if (stat((wine_prefix + "/system.reg").c_str(), &st) != 0) {
+    printf("making the Wine prefix %s (once)\n", wine_prefix.c_str());
+    Capture("wineboot -i >/dev/null 2>&1", &out);
+  }
+  const bool wine_ok = Capture(wine_cmd, &wine_out);
+  Capture("wineserver -k 2>/dev/null || true", &out);
+  if (!wine_ok) {
+    fprintf(stderr, "the Windows runner failed under Wine: %s\n", wine_cmd.c_str());
+    return 1;
+  }
+
+  return CompareOutputs(linux_out, wine_out) ? 0 : 1;
+}
+

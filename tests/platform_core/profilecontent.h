@@ -57,7 +57,7 @@ inline std::vector<std::string> Content(const std::string& f) {
     size_t eq = line.find('=');
     if (line[0] == '[' && close != std::string::npos && close > 0)
       line = "[" + detail::Trim(line.substr(1, close - 1)) + "]";
-    else if (line[0] != ';' && eq != std::string::npos)
+    else if (eq != std::string::npos)  // Wine rewrites a comment with '=' as a key
       line = detail::Trim(line.substr(0, eq)) + "=" + detail::Trim(line.substr(eq + 1));
     out.push_back(line);
   }
