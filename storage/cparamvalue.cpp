@@ -185,11 +185,16 @@ int cparamvalue::SetValue(const char* file, const char* section, const char* key
       written = true;
       inside = false;
     }
-    if (!inside && Contains(line, tag)) {
+    // The line that opens the section is its header and never an entry,
+    // even with a "=" and the key in it: replacing it would drop the header
+    // and leave the section's entries outside any section. (GetValue does
+    // not take it as an entry either.)
+    const bool opens = !inside && Contains(line, tag);
+    if (opens) {
       inside = true;
       seen = true;
     }
-    if (inside && !written && KeyMatches(line, key)) {
+    if (inside && !opens && !written && KeyMatches(line, key)) {
       fwrite(entry.data(), 1, entry.size(), out);
       written = true;
       continue;

@@ -95,6 +95,17 @@ TEST_F(ParamValueTest, LookupRules) {
             ReadNativeFile(file_));
 }
 
+// A section opened by a line that is also an entry of the key ("x=[A]"):
+// a write leaves that line as it is and adds the entry to the section, so
+// the section keeps its header and entries, and the value reads back.
+TEST_F(ParamValueTest, TheLineThatOpensTheSectionIsNeverReplaced) {
+  WriteNativeFile(file_, "; c\nx=[A]\nk=1\n");
+  EXPECT_EQ(1, pv_.SetValue(file_.c_str(), "A", "x", "v"));
+  EXPECT_EQ("; c\r\nx=[A]\r\nk=1\r\nx=v\r\n", ReadNativeFile(file_));
+  EXPECT_EQ("v", Get("A", "x", "d"));
+  EXPECT_EQ("1", Get("A", "k", "d"));
+}
+
 TEST_F(ParamValueTest, OtherFileNamesAreRewrittenInPlace) {
   std::string other = dir_ + "/site.cfg";
   WriteNativeFile(other, "[S]\nK=1\n");
