@@ -3,7 +3,7 @@
 # skipping those already present.
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config libgtest-dev libgmock-dev libsqlite3-dev sqlite3
-      libwxgtk3.2-dev xvfb xauth xdotool imagemagick x11-utils iproute2 procps python3)
+      libwxgtk3.2-dev xvfb xauth xdotool imagemagick x11-utils iproute2 procps python3 clang libclang-rt-14-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,46 @@
+#include "fuzz/fuzzlink.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "bncs/ccopydata.h"
+#include "bncs/hiddenwindow.h"
+#include "fuzz/commandflow.h"
+#include "support/events.h"
+
+FuzzLink::FuzzLink() : link_(new ccsilink()), peer_(0) {
+  peer_ = CreateHiddenWindow("zv_fuzz_peer", &FuzzLink::PeerProc, this);
+  if (link_->GetLinkWindow() == 0 || peer_ == 0) abort();
+  // No CSI client answers here; the link keeps its owner all the same.
+  link_->Connect(this, 1);
+}
+
+FuzzLink::~FuzzLink() {
+  DestroyHiddenWindow(peer_);
+  delete link_;
+}
+
+int32_t FuzzLink::OnCallback(int32_t, int32_t eventCode, int32_t, int32_t, int32_t, void* data) {
+  if (eventCode != EV_CSI_COMMAND) return 0;
+  // A command is only ever raised with the text of a wrapped message, which
+  // is terminated within its buffer.
+  const char* text = static_cast<const char*>(data);
+  if (text == nullptr || !IsUnwrappedText(reinterpret_cast<LPARAM>(text)) ||
+      strnlen(text, COPYDATA_TEXT + 1) > COPYDATA_TEXT)
+    abort();
+  RunCommandText(text);
+  return 0;
+}
+
+LRESULT FuzzLink::Send(UINT msg, WPARAM wParam, LPARAM lParam) {
+  return SendMessageA(link_->GetLinkWindow(), msg, wParam, lParam);
+}
+
+LRESULT FuzzLink::PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (HiddenWindowObject(hwnd, msg, lParam) == nullptr) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  if (msg == WM_COPYDATA) {
+    ReceiveCopyData(hwnd, (HWND)wParam, (const COPYDATASTRUCT*)(intptr_t)lParam);
+    return 1;
+  }
+  return 0;
+}
