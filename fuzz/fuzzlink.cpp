@@ -5,6 +5,7 @@
 
 #include "bncs/ccopydata.h"
 #include "bncs/hiddenwindow.h"
+#include "engine/ctallyengine.h"
 #include "fuzz/commandflow.h"
 #include "support/events.h"
 
@@ -18,9 +19,18 @@ FuzzLink::FuzzLink() : link_(new ccsilink()), peer_(0) {
 FuzzLink::~FuzzLink() {
   DestroyHiddenWindow(peer_);
   delete link_;
+  // The engine serves every input: the next one starts in TxRx mode again.
+  FuzzCommandEngine()->SetTxRxMode(ctallyengine::TXRX_TXRX);
 }
 
 int32_t FuzzLink::OnCallback(int32_t, int32_t eventCode, int32_t, int32_t, int32_t, void* data) {
+  // The mode switches carry the device number as the value, as the window
+  // takes them.
+  const intptr_t value = reinterpret_cast<intptr_t>(data);
+  if (eventCode == EV_CSI_RXONLY && value == FUZZ_DEVICE)
+    FuzzCommandEngine()->SetTxRxMode(ctallyengine::TXRX_RXONLY);
+  if (eventCode == EV_CSI_TXRX && value == FUZZ_DEVICE)
+    FuzzCommandEngine()->SetTxRxMode(ctallyengine::TXRX_TXRX);
   if (eventCode != EV_CSI_COMMAND) return 0;
   // A command is only ever raised with the text of a wrapped message, which
   // is terminated within its buffer.

@@ -1,6 +1,7 @@
 // The driver's side of the CSI link, within the fuzz process: a CSI link
 // whose owner hands every command text it raises to the command handling
-// (fuzz/commandflow.h), and a peer window that sends the wrapped messages
+// (fuzz/commandflow.h) and the mode switches to the engine, as the window
+// does, and a peer window that sends the wrapped messages
 // and takes their replies. Made fresh for every input, so that no input
 // sees what an earlier one left in the link.
 #pragma once

@@ -22,8 +22,8 @@
 namespace {
 
 const DWORD ROOMY = 4096;
-const DWORD CRAMPED[] = {1, 2, 3, 7};
-const size_t NAMES = 4;
+const DWORD CRAMPED[] = {1, 2, 5};
+const size_t NAMES = 3;
 const char VALUE[] = "zv fuzz value";
 
 std::vector<std::string> SplitList(const char* list, DWORD length) {
