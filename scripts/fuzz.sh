@@ -76,7 +76,7 @@ for target in "${targets[@]}"; do
   if [ "$rc" -ne 0 ] || [ -n "$findings" ]; then
     grep -E '^(==[0-9]+==|SUMMARY|    #[0-9]+ )' "$work/log" | head -40 || true
     echo "fuzz_$target FAILED (exit $rc); log: $work/log"
-    for f in $findings; do echo "  reproducer: $f"; done
+    for f in $findings; do echo "  reproducer: $f (replay: $exe $f)"; done
     failed+=("$target")
     summary+=("fuzz_$target: FAILED ($stats)")
   else
