@@ -6,7 +6,8 @@
 // Input: one control byte, then the stream. The control byte seeds the
 // chunk sizes in which the stream arrives (chunks may split messages
 // anywhere, as reads from the socket do), switches M/E bank processing and
-// lets the queue be drained after every chunk or once at the end.
+// lets the queue be drained after every chunk or once at the end, and
+// switches diagnostics (a message-list line for every slot change).
 //
 // One engine serves every input (a fresh one costs more than the input):
 // each input is completed to whole messages, and afterwards every message
@@ -124,6 +125,11 @@ ctallyengine* Engine() {
   engine->SetTxRxMode(ctallyengine::TXRX_TXRX);
   ctallyengine::Hooks hooks;
   hooks.trace = [](const char*) {};
+  // The message list gets the hex dump of every chunk (and, with
+  // diagnostics, every slot change): lines of a sensible length.
+  hooks.message = [](const char* line) {
+    if (strnlen(line, ctallyengine::MESSAGE_SIZE) >= ctallyengine::MESSAGE_SIZE) abort();
+  };
   hooks.revertive = [](int device, int slot, const char* text, int, bool, bool) {
     if (device != 1 || slot < 1 || slot > SOURCES) abort();
     if ((strcmp(text, "0") != 0 && strcmp(text, "1") != 0) || g_published[slot] == text) abort();
@@ -161,6 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ctallyengine* engine = Engine();
   engine->SetMEBankMode(meBanks ? 1 : 0);
+  engine->SetDiagnosticMode((control & 0x04) != 0 ? 1 : 0);
   char* captured = nullptr;
   size_t capturedSize = 0;
   FILE* capture = open_memstream(&captured, &capturedSize);
