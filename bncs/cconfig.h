@@ -11,7 +11,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/wintypes.h"
 #include "support/ccallback.h"
+
+// On Windows <windows.h> makes GetTempPath a macro for GetTempPathA, which
+// would rename the operation below wherever the system headers come first.
+// It is this class's own name; the system call is spelled GetTempPathA.
+#ifdef GetTempPath
+#undef GetTempPath
+#endif
 
 // System types.
 enum {

@@ -9,8 +9,6 @@ namespace {
 const char kLinkClass[] = "CSILINK";
 const char kMessengerClass[] = "cd_csilink";
 
-WPARAM LowWord(HWND hwnd) { return (WPARAM)(hwnd & 0xFFFF); }
-
 }  // namespace
 
 ccsilink::ccsilink()
@@ -33,6 +31,8 @@ ccsilink::~ccsilink() {
     linkWindow_ = 0;
   }
 }
+
+int ccsilink::LinkWindowLowWord() const { return (int)((uintptr_t)linkWindow_ & 0xFFFF); }
 
 int32_t ccsilink::OnCallback(int32_t, int32_t, int32_t, int32_t, int32_t, void*) { return 0; }
 
@@ -62,13 +62,13 @@ int ccsilink::NotifyDevice(int device) {
 }
 
 void ccsilink::Disconnect() {
-  SendMessageA(csiWindow_, CSI_MSG_STATUS, LowWord(linkWindow_), CSI_STATUS_CLOSING);
+  SendMessageA(csiWindow_, CSI_MSG_STATUS, (WPARAM)LinkWindowLowWord(), CSI_STATUS_CLOSING);
   if (registered_) SendMessageA(csiWindow_, CSI_MSG_DEREGISTER, (WPARAM)linkWindow_, 0);
 }
 
 bool ccsilink::CheckConnection() {
   lastAnswer_ = 0;
-  SendMessageA(csiWindow_, CSI_MSG_ANNOUNCE, LowWord(linkWindow_), 2);
+  SendMessageA(csiWindow_, CSI_MSG_ANNOUNCE, (WPARAM)LinkWindowLowWord(), 2);
   if (lastAnswer_ != 0) return true;
   csiWindow_ = 0;
   return false;
@@ -89,7 +89,9 @@ int32_t ccsilink::RaiseEvent(int32_t instanceId, int32_t code, int32_t first, in
 }
 
 LRESULT ccsilink::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  int32_t link = (int32_t)linkWindow_;
+  // Window handles are 32-bit values on both systems (on Windows a pointer
+  // whose upper half carries nothing), so the handle fits an event argument.
+  int32_t link = (int32_t)(intptr_t)linkWindow_;
   void* value = (void*)(intptr_t)lParam;
   switch (msg) {
     case CSI_MSG_ANSWER:
@@ -100,7 +102,7 @@ LRESULT ccsilink::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if ((HWND)wParam == 0) return 0;  // not a window: no answer
       csiWindow_ = (HWND)wParam;
       workstation_ = (int)lParam;
-      SendCopyData(linkWindow_, csiWindow_, CSI_MSG_STATUS, (int)LowWord(linkWindow_),
+      SendCopyData(linkWindow_, csiWindow_, CSI_MSG_STATUS, LinkWindowLowWord(),
                    CSI_STATUS_CONNECTED, 0, COPYDATA_NUMBER);
       return 0;
     case CSI_MSG_CLOSE:

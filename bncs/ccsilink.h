@@ -134,6 +134,9 @@ class ccsilink : public ccallback {
  private:
   static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+  // The low 16 bits of the link window: the parameter of the status,
+  // announce and triple messages.
+  int LinkWindowLowWord() const;
   int32_t RaiseEvent(int32_t instanceId, int32_t code, int32_t first, int32_t second,
                      int32_t third, void* data);
   // Sends a built command text wrapped in text form to the CSI window.

@@ -152,13 +152,13 @@ int ccsilink::RequestByTriple(int a, int b, int c, char* dest, int destSize) {
 }
 
 int ccsilink::SendTriple(int a, int b, int c, bool flag) {
-  SendTripleBuffer(CSI_MSG_TRIPLE, (int)(linkWindow_ & 0xFFFF), WithBit15(a, flag), b, c,
+  SendTripleBuffer(CSI_MSG_TRIPLE, LinkWindowLowWord(), WithBit15(a, flag), b, c,
                    nullptr, 0);
   return 1;
 }
 
 int ccsilink::SendTripleOrNumber(int a, int b, int c, bool flag) {
-  int param = (int)(linkWindow_ & 0xFFFF);
+  int param = LinkWindowLowWord();
   if (b != 0)
     SendTripleBuffer(CSI_MSG_TRIPLE_B, param, WithBit15(a, flag), b, c, nullptr, 0);
   else

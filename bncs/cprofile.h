@@ -11,6 +11,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/wintypes.h"
+
+// On Windows <windows.h> makes WriteProfileString a macro for
+// WriteProfileStringA, which would rename the operation below wherever the
+// system headers come first. It is this class's own name.
+#ifdef WriteProfileString
+#undef WriteProfileString
+#endif
+
 class cconfig;
 class cdatabase;
 

@@ -261,7 +261,7 @@ int ctcp::Listen(int32_t port, int32_t keepListening) {
 int ctcp::Send(SOCKET s, const void* bytes, int32_t count) {
   if (bytes == nullptr || count < 0) return SOCKET_ERROR;
   // A peer that has gone must give an error result, not end the process.
-  return static_cast<int>(send(s, bytes, static_cast<size_t>(count), MSG_NOSIGNAL));
+  return static_cast<int>(send(s, static_cast<const char*>(bytes), count, MSG_NOSIGNAL));
 }
 
 void ctcp::CloseSocket(SOCKET s) {
@@ -360,7 +360,7 @@ void ctcp::ReadData(SOCKET s) {
   }
 
   unsigned char byte = 0;
-  if (recv(s, &byte, 1, 0) != 1) return;
+  if (recv(s, reinterpret_cast<char*>(&byte), 1, 0) != 1) return;
   // An assembly that never completed is dropped, keeping the buffer bounded.
   if (assembled_ > TCP_DELIVERY_SIZE - 2) assembled_ = 0;
 

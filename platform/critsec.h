@@ -1,5 +1,9 @@
-// A critical section is a (recursive, as on Windows) mutex.
+// Critical sections and the last error. On Linux a critical section is a
+// (recursive, as on Windows) mutex.
 #pragma once
+#ifdef _WIN32
+#include "platform/win/winheaders.h"
+#else
 #include <pthread.h>
 
 #include "platform/wintypes.h"
@@ -18,3 +22,4 @@ BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs);
 // The calling thread's last system error (errno here).
 DWORD GetLastError();
 void SetLastError(DWORD code);
+#endif  // _WIN32

@@ -1,12 +1,20 @@
-// The main loop the port layer runs in: descriptor watches are all it needs
-// (posted messages and bus connections are descriptors too). The program
-// installs a wxWidgets backend; headless tests and the command-line tools use
-// the plain poll() loop below.
+// The main loop the port layer runs in.
+//
+// On Linux descriptor watches are all it needs (posted messages and bus
+// connections are descriptors too). The program installs a wxWidgets
+// backend; headless tests and the command-line tools use the plain poll()
+// loop below.
+//
+// On Windows the main loop is the thread's message loop: window messages,
+// socket notifications and posted messages all arrive as messages, and the
+// program's loop is wxWidgets' own. There is nothing to install or watch; the
+// plain loop is the message pump of headless tests and command-line tools.
 #pragma once
 #include <functional>
 
 namespace port {
 
+#ifndef _WIN32
 enum { WATCH_READ = 1, WATCH_WRITE = 2, WATCH_ERROR = 4 };
 
 // Called on the loop's thread with the WATCH_ bits that are ready.
@@ -28,13 +36,20 @@ void SetMainLoop(MainLoop* loop);
 // watches made through it; it is not the installed loop object itself.
 // Handlers must put up with a wake-up that finds nothing to do.
 MainLoop& GetMainLoop();
+#endif  // !_WIN32
 
-class PlainLoop : public MainLoop {
+class PlainLoop
+#ifndef _WIN32
+    : public MainLoop
+#endif
+{
  public:
   PlainLoop();
-  ~PlainLoop() override;
+  ~PlainLoop();
+#ifndef _WIN32
   void Watch(int fd, int events, FdHandler handler) override;
   void Unwatch(int fd) override;
+#endif
   // Repeating timer; returns its id (> 0).
   int AddTimer(int interval_ms, std::function<void()> fn);
   void RemoveTimer(int id);
@@ -43,6 +58,7 @@ class PlainLoop : public MainLoop {
   bool RunOnce(int timeout_ms);
   // Runs until Quit.
   void Run();
+  // May be called from any thread.
   void Quit();
   // Runs until done() is true (true) or timeout_ms has passed (false).
   bool RunUntil(const std::function<bool()>& done, int timeout_ms);
@@ -52,7 +68,7 @@ class PlainLoop : public MainLoop {
   Impl* impl_;
 };
 
-// The plain loop of this process (the default main loop).
+// The plain loop of this process (on Linux the default main loop).
 PlainLoop& GetPlainLoop();
 
 }  // namespace port

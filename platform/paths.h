@@ -1,6 +1,8 @@
-// Windows paths ("c:\\bncs_config.ini", "d:\\cc/site1/") on a Linux file system.
-// The texts the driver forms stay as they are; only when the operating system
-// is asked to touch a path is it mapped:
+// Windows paths ("c:\\bncs_config.ini", "d:\\cc/site1/") and the C run-time
+// file operations on them. On Windows the paths are native and the
+// operations are the run time's own. On Linux the texts the driver forms stay
+// as they are; only when the operating system is asked to touch a path is it
+// mapped:
 //   "x:..."  -> <prefix>/drive_x/...      "\\..." -> <prefix>/drive_c/...
 //   anything else is a POSIX path (absolute or relative to the cwd).
 // Backslashes become slashes; a component missing in the exact case is looked
@@ -17,18 +19,21 @@
 
 namespace port {
 
+#ifndef _WIN32
 // The prefix in use (read once per process, created with drive_c/windows).
 const std::string& Prefix();
 // Forget the cached prefix so that tests can switch ZELVANOR_PREFIX.
 void ResetPrefixForTests();
+#endif
 // The native path for a Windows or POSIX path text (never fails; a null
-// pointer maps to "").
+// pointer maps to ""). On Windows the text itself.
 std::string MapPath(const char* path);
 
 }  // namespace port
 
 // C run-time file operations on mapped paths. Same results and errno as the
-// POSIX calls they wrap.
+// POSIX (on Windows the run time's) calls they wrap; port_rename replaces an
+// existing file on both systems, as rename(2) does.
 FILE* port_fopen(const char* path, const char* mode);
 int port_open(const char* path, int flags, int mode = 0666);
 int port_stat(const char* path, struct stat* st);
@@ -42,6 +47,9 @@ int port_rename(const char* from, const char* to);
 // folder cannot be read.
 bool port_listdir(const char* path, std::vector<std::string>* names);
 
+#ifndef _WIN32
 // "c:\\windows" (without a final separator), as GetWindowsDirectory reports
 // it. Returns the length, or the size needed when the buffer is too small.
+// (On Windows it is the system's own.)
 UINT GetWindowsDirectoryA(char* buffer, UINT size);
+#endif

@@ -1,10 +1,14 @@
-// Windows private profile (INI) files with the Windows behaviour: case-
-// insensitive sections and keys, blanks trimmed, enclosing quotes removed on
-// read, ';' comments, default when missing, truncation with the Windows
-// return values, in-place edits that keep every other line, "\r\n" line ends.
-// A file name without a folder names a file in c:\windows. The file is read
-// on every call (other programs may edit it).
+// Windows private profile (INI) files. On Linux they behave as on Windows:
+// case-insensitive sections and keys, blanks trimmed, enclosing quotes
+// removed on read, ';' comments, default when missing, truncation with the
+// Windows return values, in-place edits that keep every other line, "\r\n"
+// line ends. A file name without a folder names a file in c:\windows. The
+// file is read on every call (other programs may edit it).
 #pragma once
+#ifdef _WIN32
+// kernel32's own private profile functions.
+#include "platform/win/winheaders.h"
+#else
 #include "platform/wintypes.h"
 
 DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* def,
@@ -14,3 +18,4 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
                                 const char* file);
 DWORD GetPrivateProfileSectionA(const char* section, char* buffer, DWORD size, const char* file);
 DWORD GetPrivateProfileSectionNamesA(char* buffer, DWORD size, const char* file);
+#endif  // _WIN32

@@ -1,4 +1,5 @@
-// Hidden windows and window messages, in-process and across processes.
+// Hidden windows and window messages, in-process and across processes. On
+// Windows these are user32's own; what follows is the Linux form.
 //
 // A handle is (pid << 8) | n, n = 1..255 in order of creation in a process;
 // every window is top-level. SendMessageA to a window of this process runs its
@@ -8,6 +9,9 @@
 // messages and timers wait during such a send. HWND_BROADCAST reaches every
 // top-level window of every process on the bus, this one included.
 #pragma once
+#ifdef _WIN32
+#include "platform/win/winheaders.h"
+#else
 #include <string>
 
 #include "platform/wintypes.h"
@@ -102,3 +106,4 @@ std::string BusDirectory();
 void CloseBus();
 
 }  // namespace port
+#endif  // _WIN32

@@ -1,7 +1,16 @@
-// The WinSock calls that have no BSD counterpart. The BSD calls themselves
-// (socket, bind, connect, listen, accept, recv, send, inet_addr, htons,
-// gethostbyname/getaddrinfo) are used under their own names, as on Windows.
+// WinSock. On Windows it is the system's own (version 2.2 headers). On Linux
+// this declares the WinSock calls that have no BSD counterpart; the BSD calls
+// themselves (socket, bind, connect, listen, accept, recv, send, inet_addr,
+// htons, gethostbyname/getaddrinfo) are used under their own names, as on
+// Windows.
 #pragma once
+#ifdef _WIN32
+#include "platform/win/winheaders.h"
+// WinSock raises no SIGPIPE, so there is nothing for the flag to switch off.
+#ifndef MSG_NOSIGNAL
+#define MSG_NOSIGNAL 0
+#endif
+#else
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -69,3 +78,4 @@ int ioctlsocket(SOCKET s, long cmd, unsigned long* arg);
 // non-blocking. FD_READ is renewed after the posted message is dispatched
 // while data still waits; events 0 stops the watching.
 int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT msg, long events);
+#endif  // _WIN32

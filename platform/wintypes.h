@@ -2,6 +2,10 @@
 // handle is a plain 32-bit number (see window.h), never a pointer, because it
 // has to name windows of other processes on the bus.
 #pragma once
+#ifdef _WIN32
+// Windows' own types: there a window handle is a pointer.
+#include "platform/win/winheaders.h"
+#else
 #include <cstddef>
 #include <cstdint>
 
@@ -35,3 +39,4 @@ typedef void* HMENU;
 #define HIWORD(l) ((WORD)((((uint64_t)(l)) >> 16) & 0xffff))
 #define MAKEWORD(a, b) ((WORD)(((BYTE)(a)) | ((WORD)((BYTE)(b))) << 8))
 #define MAKELONG(a, b) ((LONG)(((WORD)(a)) | ((DWORD)((WORD)(b))) << 16))
+#endif  // _WIN32

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -20,6 +23,24 @@ const size_t kTagSize = 64;
 const size_t kNameSize = 64;
 // Name of the rewrite's temporary file, created beside the file it replaces.
 const char* const kTempName = "tempfile.tmp";
+
+// The replacement keeps the access rights of the file it replaces. (Windows
+// keeps no such bits: there a new file takes the rights of its folder.)
+void KeepAccessRights(FILE* from, FILE* to) {
+#ifndef _WIN32
+  struct stat st;
+  if (fstat(fileno(from), &st) == 0) fchmod(fileno(to), st.st_mode & 07777);
+#endif
+}
+
+// Writes what the file holds through to the disk; false when that fails.
+bool WriteThrough(FILE* file) {
+#ifdef _WIN32
+  return _commit(_fileno(file)) == 0;
+#else
+  return fsync(fileno(file)) == 0;
+#endif
+}
 
 // Reads one line into line (carriage returns dropped); the line feed is not
 // stored. Returns false at the end of the file when nothing was read;
@@ -172,9 +193,7 @@ int cparamvalue::SetValue(const char* file, const char* section, const char* key
     fclose(in);
     return 0;
   }
-  // The replacement keeps the access rights of the file it replaces.
-  struct stat st;
-  if (fstat(fileno(in), &st) == 0) fchmod(fileno(out), st.st_mode & 07777);
+  KeepAccessRights(in, out);
 
   bool inside = false, seen = false, written = false;
   std::string line;
@@ -211,7 +230,7 @@ int cparamvalue::SetValue(const char* file, const char* section, const char* key
   }
   bool ok = fflush(out) == 0 && !ferror(out);
   // Make the new content durable before it replaces the old one.
-  if (ok) ok = fsync(fileno(out)) == 0;
+  if (ok) ok = WriteThrough(out);
   if (fclose(out) != 0) ok = false;
   if (!ok) {
     TraceMessage("Could not write temp file");

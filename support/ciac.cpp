@@ -1,10 +1,5 @@
 #include "support/ciac.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,7 +73,12 @@ ciac::ciac()
       globalPort_(kDefaultGlobalPort),
       senderWorkstation_(0),
       senderMode_(0),
+#ifdef _WIN32
+      readEvent_(WSA_INVALID_EVENT),
+      wakeEvent_(WSA_INVALID_EVENT),
+#else
       wakeFd_(-1),
+#endif
       winsockStarted_(false),
       alive_(std::make_shared<std::atomic<bool>>(true)) {
   message_[0] = '\0';
@@ -182,9 +182,11 @@ int ciac::Open(ccallback* owner, int mode, const char* name) {
   recvAddr_.sin_addr.s_addr = htonl(INADDR_ANY);
 
   int on = 1;
-  if (setsockopt(socket_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
+  // WinSock takes the option as a char pointer, BSD sockets as a void one.
+  const char* onOption = reinterpret_cast<const char*>(&on);
+  if (setsockopt(socket_, SOL_SOCKET, SO_BROADCAST, onOption, sizeof on) != 0)
     debug_->Print("Could not set sock opt SO_BROADCAST\n");
-  if (setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
+  if (setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, onOption, sizeof on) != 0)
     debug_->Print("Could not set sock opt SO_REUSEADDR\n");
 
   if (bind(socket_, reinterpret_cast<sockaddr*>(&recvAddr_), sizeof recvAddr_) != 0) {
@@ -194,15 +196,11 @@ int ciac::Open(ccallback* owner, int mode, const char* name) {
     return 0;
   }
 
-  // The receive thread waits on the socket and on a wake-up counter that
-  // Close signals, so it never sleeps through a Close.
-  unsigned long nonblocking = 1;
-  wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wakeFd_ < 0 || ioctlsocket(socket_, FIONBIO, &nonblocking) != 0) {
-    snprintf(message_, sizeof message_, "WSAEventSelect failed: error %d", WSAGetLastError());
+  // The receive thread waits on the socket and on a wake-up that Close
+  // signals, so it never sleeps through a Close.
+  if (!PrepareWaiting()) {
     debug_->Print("%s", message_);
-    if (wakeFd_ >= 0) close(wakeFd_);
-    wakeFd_ = -1;
+    ReleaseWaiting();
     closesocket(socket_);
     socket_ = INVALID_SOCKET;
     return 0;
@@ -213,62 +211,10 @@ int ciac::Open(ccallback* owner, int mode, const char* name) {
   return 1;
 }
 
-void ciac::ReceiveLoop() {
-  std::shared_ptr<std::atomic<bool>> alive = alive_;
-  char buffer[CIAC_MAX_DATAGRAM + 1];
-  while (running_) {
-    pollfd fds[2];
-    fds[0].fd = socket_;
-    fds[0].events = POLLIN;
-    fds[0].revents = 0;
-    fds[1].fd = wakeFd_;
-    fds[1].events = POLLIN;
-    fds[1].revents = 0;
-    int ready = poll(fds, 2, -1);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      running_ = false;
-      continue;
-    }
-    if (fds[1].revents) break;  // Close wants us to end
-    if (!fds[0].revents) continue;
-
-    // Everything waiting is read before the next wait.
-    while (running_) {
-      // MSG_TRUNC makes recv report the datagram's full length, so a longer
-      // one is recognised, dropped whole, and receiving goes on.
-      ssize_t n = recv(socket_, buffer, CIAC_MAX_DATAGRAM, MSG_TRUNC);
-      if (n > CIAC_MAX_DATAGRAM) {
-        debug_->Print("Datagram of %ld bytes dropped (longer than %d)", static_cast<long>(n),
-                      CIAC_MAX_DATAGRAM);
-        continue;
-      }
-      if (n > 0) {
-        buffer[n] = '\0';
-        OnReceive(buffer, static_cast<int>(n));
-        if (!*alive) return;  // the owner deleted this object in its callback
-        continue;
-      }
-      if (n == 0) break;  // an empty datagram: nothing to hand on
-      if (errno == EINTR) continue;
-      int error = WinsockErrorFromErrno(errno);
-      if (error == WSAEWOULDBLOCK) break;
-      snprintf(message_, sizeof message_, "Socket Error %d\n", error);
-      OutputDebugStringA(message_);
-      running_ = false;
-    }
-  }
-  running_ = false;
-}
-
 int ciac::Close() {
   running_ = false;
   if (thread_.joinable()) {
-    if (wakeFd_ >= 0) {
-      uint64_t one = 1;
-      ssize_t ignored = write(wakeFd_, &one, sizeof one);
-      (void)ignored;
-    }
+    WakeReceiver();
     if (thread_.get_id() == std::this_thread::get_id()) {
       // Closed from the owner's callback on the receive thread itself: the
       // loop ends as soon as the callback returns; the socket stays until a
@@ -281,10 +227,7 @@ int ciac::Close() {
     closesocket(socket_);
     socket_ = INVALID_SOCKET;
   }
-  if (wakeFd_ >= 0) {
-    close(wakeFd_);
-    wakeFd_ = -1;
-  }
+  ReleaseWaiting();
   if (winsockStarted_) {
     WSACleanup();
     winsockStarted_ = false;

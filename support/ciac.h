@@ -8,8 +8,6 @@
 // Mode 1 (local) sends to 127.255.255.255, any other mode (global) to
 // 255.255.255.255; both on the configured port plus the channel.
 #pragma once
-#include <netinet/in.h>
-
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/winsock.h"
 #include "support/ccallback.h"
 
 class cdebug;
@@ -90,11 +89,19 @@ class ciac : public ccallback {
   sockaddr_in AddressForMode(int mode) const;
 
  private:
+  // The system side of the receive thread (ciac_posix.cpp, ciac_win.cpp).
+  // Sets up what the thread waits on besides the socket, so that Close can
+  // wake it; false (the message buffer says why) when that fails.
+  bool PrepareWaiting();
   void ReceiveLoop();
+  // Wakes the receive thread out of its wait.
+  void WakeReceiver();
+  void ReleaseWaiting();
+
   int SendBytes(const char* data, size_t length);
 
   std::atomic<bool> running_;
-  int socket_;
+  SOCKET socket_;
   char message_[256];
   cdebug* debug_;
   ccallback* owner_;
@@ -110,7 +117,12 @@ class ciac : public ccallback {
   std::atomic<int32_t> senderMode_;
   sockaddr_in sendAddr_;
   sockaddr_in recvAddr_;
+#ifdef _WIN32
+  WSAEVENT readEvent_;  // signalled by WinSock while a datagram waits
+  WSAEVENT wakeEvent_;  // signalled by Close to wake the receive thread
+#else
   int wakeFd_;  // eventfd that Close signals to wake the receive thread
+#endif
   std::thread thread_;
   bool winsockStarted_;
   // Guards the texts that the receive thread changes (tag, sender name).

@@ -23,7 +23,11 @@ void LocalTimeNow(clogfile::Stamp* now) {
   gettimeofday(&tv, nullptr);
   time_t seconds = tv.tv_sec;
   struct tm local;
+#ifdef _WIN32
+  localtime_s(&local, &seconds);
+#else
   localtime_r(&seconds, &local);
+#endif
   now->year = local.tm_year + 1900;
   now->month = local.tm_mon + 1;
   now->day = local.tm_mday;

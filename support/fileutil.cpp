@@ -31,6 +31,32 @@ bool StoreName(char* base, size_t size, const char* name) {
   return true;
 }
 
+// Removes one entry of a folder being removed. It is judged by what it is,
+// not by its name: files without an extension and folders with a dot are
+// common here. A link is removed itself; the tree it points to is never
+// touched.
+void RemoveTreeEntry(const char* path) {
+#ifdef _WIN32
+  const DWORD attributes = GetFileAttributesA(path);
+  const bool folder =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (folder && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    // A link to a folder goes with rmdir, which leaves its target alone.
+    port_rmdir(path);
+    return;
+  }
+#else
+  struct stat st;
+  const std::string mapped = port::MapPath(path);
+  const bool folder = lstat(mapped.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+#endif
+  if (folder) {
+    RemoveFolderTree(path);
+  } else {
+    port_remove(path);
+  }
+}
+
 }  // namespace
 
 bool MakeDirectoryPath(const char* path) {
@@ -174,16 +200,7 @@ bool RemoveFolderTree(const char* folder) {
     char full[256];
     int n = snprintf(full, sizeof(full), "%s%s", base.c_str(), entry.c_str());
     if (n < 0 || static_cast<size_t>(n) >= sizeof(full)) continue;  // cannot be named: stays
-    // Decide by what the entry is, not by its name: files without an
-    // extension and folders with a dot are common here. A symbolic link is
-    // removed itself; the tree it points to is never touched.
-    struct stat st;
-    const std::string mapped = port::MapPath(full);
-    if (lstat(mapped.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      RemoveFolderTree(full);
-    } else {
-      port_remove(full);
-    }
+    RemoveTreeEntry(full);
   }
   return port_rmdir(base.c_str()) == 0;
 }

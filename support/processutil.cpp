@@ -1,8 +1,10 @@
 #include "support/processutil.h"
 
+#ifndef _WIN32
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#endif
 
 #include <cerrno>
 #include <cctype>
@@ -16,9 +18,52 @@
 #include "platform/window.h"
 #include "support/trace.h"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace {
+
+// The program's folder becomes the current directory (and stays so); with
+// no separator past the first position the directory stays as it was.
+void EnterProgramFolder(const char* commandLine) {
+  const char* back = strrchr(commandLine, '\\');
+  const char* slash = strrchr(commandLine, '/');
+  const char* last = back > slash ? back : slash;
+  if (last != nullptr && last != commandLine) {
+    std::string folder(commandLine, static_cast<size_t>(last - commandLine));
+    port_chdir(folder.c_str());
+  }
+}
+
+#ifdef _WIN32
+
+const int kInvalidCommandLine = ERROR_INVALID_PARAMETER;
+
+// 0 when started, else the system error.
+int StartProcess(const char* commandLine, int showState) {
+  STARTUPINFOA startup;
+  memset(&startup, 0, sizeof startup);
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = static_cast<WORD>(showState);
+  PROCESS_INFORMATION process;
+  memset(&process, 0, sizeof process);
+  // CreateProcess may write into the command line it is given.
+  std::vector<char> line(commandLine, commandLine + strlen(commandLine) + 1);
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE,
+                      CREATE_NEW_PROCESS_GROUP | CREATE_DEFAULT_ERROR_MODE, nullptr, nullptr,
+                      &startup, &process))
+    return static_cast<int>(GetLastError());
+  WaitForInputIdle(process.hProcess, 1000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return 0;
+}
+
+#else
+
+const int kInvalidCommandLine = EINVAL;
 
 // Splits a command line at blanks; double quotes group blanks into one
 // argument and are removed.
@@ -44,28 +89,10 @@ std::vector<std::string> SplitCommandLine(const char* commandLine) {
   return args;
 }
 
-}  // namespace
-
-int LaunchProgram(const char* commandLine, int showState) {
-  if (commandLine == nullptr || commandLine[0] == '\0') {
-    TraceMessage("Create process error %d", EINVAL);
-    return EINVAL;
-  }
-  // The program's folder becomes the current directory (and stays so); with
-  // no separator past the first position the directory stays as it was.
-  const char* back = strrchr(commandLine, '\\');
-  const char* slash = strrchr(commandLine, '/');
-  const char* last = back > slash ? back : slash;
-  if (last != nullptr && last != commandLine) {
-    std::string folder(commandLine, static_cast<size_t>(last - commandLine));
-    port_chdir(folder.c_str());
-  }
-
+// 0 when started, else the system error.
+int StartProcess(const char* commandLine, int showState) {
   std::vector<std::string> args = SplitCommandLine(commandLine);
-  if (args.empty()) {
-    TraceMessage("Create process error %d", EINVAL);
-    return EINVAL;
-  }
+  if (args.empty()) return EINVAL;
   // The program is a Windows or POSIX path; its arguments are passed as given.
   const std::string program = port::MapPath(args[0].c_str());
   std::vector<char*> argv;
@@ -79,10 +106,7 @@ int LaunchProgram(const char* commandLine, int showState) {
   pid_t pid = 0;
   int rc = posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
-  if (rc != 0) {
-    TraceMessage("Create process error %d", rc);
-    return rc;
-  }
+  if (rc != 0) return rc;
   // The caller keeps no handle on the program: reap it when it ends so that
   // no zombie is left behind.
   std::thread([pid]() {
@@ -93,7 +117,40 @@ int LaunchProgram(const char* commandLine, int showState) {
   return 0;
 }
 
+#endif
+
+}  // namespace
+
+int LaunchProgram(const char* commandLine, int showState) {
+  int error = kInvalidCommandLine;
+  if (commandLine != nullptr && commandLine[0] != '\0') {
+    EnterProgramFolder(commandLine);
+    error = StartProcess(commandLine, showState);
+  }
+  if (error != 0) TraceMessage("Create process error %d", error);
+  return error;
+}
+
+#ifdef _WIN32
+
+void BringWindowToFront(HWND window) {
+  // Windows hands the foreground only to the thread that has the input, so
+  // this thread borrows the input of the current foreground window's thread.
+  const DWORD own = GetCurrentThreadId();
+  const DWORD foreground = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+  const bool attached = foreground != 0 && foreground != own &&
+                        AttachThreadInput(own, foreground, TRUE);
+  SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetForegroundWindow(window);
+  if (attached) AttachThreadInput(own, foreground, FALSE);
+  SetFocus(window);
+}
+
+#else
+
 void BringWindowToFront(HWND window) { ShowWindow(window, SW_SHOW); }
+
+#endif
 
 bool ProgramWindowTitle(const char* programPath, int instance, char* title, int size) {
   if (programPath == nullptr || title == nullptr || size <= 0) return false;

@@ -8,11 +8,14 @@
 // current directory (it stays changed). Blanks separate arguments; double
 // quotes group them. 0 when started; otherwise the system error code, also
 // written as "Create process error %d" through TraceMessage. showState is the
-// Windows show-window value; processes here have no window state to set.
+// Windows show-window value: on Windows the program's window starts in that
+// state and the call waits up to 1 s for the program to become idle; on
+// Linux processes have no window state to set.
 int LaunchProgram(const char* commandLine, int showState);
 
-// Shows the window. (Hidden windows of the port layer have no z-order or
-// keyboard focus to change.)
+// Windows: moves the window to the top, makes it the foreground window and
+// gives it the keyboard focus. Linux: shows it (hidden windows of the port
+// layer have no z-order or keyboard focus to change).
 void BringWindowToFront(HWND window);
 
 // Program window title: the text after the last "\" of programPath, cut at

@@ -3,7 +3,7 @@
 # in-process CSI client; GTK needs a display, so CI runs them under Xvfb.
 # Each test process gets its own temporary ZELVANOR_PREFIX, ZELVANOR_BUS and
 # HOME (tests/common/testenv.h; tests/app/appmain.cpp starts the GUI library).
-if(ZV_GUI)
+if(ZV_GUI AND NOT WIN32)
   add_executable(app_tests
     ${CMAKE_CURRENT_LIST_DIR}/app/appmain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app/fakecsi.cpp
@@ -21,7 +21,7 @@ endif()
 # CSI stand-in, message boxes closed with xdotool. They send keys to the
 # shared X display, so they hold the lock "x_focus" that every key-sending
 # test shares.
-if(ZV_GUI)
+if(ZV_GUI AND NOT WIN32)
   add_executable(app_smoke_tests ${CMAKE_CURRENT_LIST_DIR}/app/smoke_test.cpp)
   target_link_libraries(app_smoke_tests PRIVATE zv_testproc GTest::gtest_main)
   target_compile_definitions(app_smoke_tests PRIVATE

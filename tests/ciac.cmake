@@ -12,9 +12,11 @@ target_link_libraries(ciac_tests PRIVATE zv_settings zv_testenv SQLite::SQLite3
 gtest_discover_tests(ciac_tests DISCOVERY_TIMEOUT 30
                      PROPERTIES TIMEOUT 60 RESOURCE_LOCK zv_ciac_udp_ports)
 
-# Global mode (the limited broadcast address) only inside a network namespace
-# of the test's own; skipped where namespaces are not available.
-add_test(NAME ciac_global_mode_in_netns
-  COMMAND ${CMAKE_CURRENT_LIST_DIR}/ciac/in_netns.sh $<TARGET_FILE:ciac_tests>
-          --gtest_filter=CiacNamespace.*)
-set_tests_properties(ciac_global_mode_in_netns PROPERTIES TIMEOUT 60 SKIP_RETURN_CODE 77)
+if(NOT WIN32)
+  # Global mode (the limited broadcast address) only inside a network namespace
+  # of the test's own; skipped where namespaces are not available.
+  add_test(NAME ciac_global_mode_in_netns
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/ciac/in_netns.sh $<TARGET_FILE:ciac_tests>
+            --gtest_filter=CiacNamespace.*)
+  set_tests_properties(ciac_global_mode_in_netns PROPERTIES TIMEOUT 60 SKIP_RETURN_CODE 77)
+endif()

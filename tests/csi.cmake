@@ -9,10 +9,12 @@ add_executable(csi_tests
 target_link_libraries(csi_tests PRIVATE zv_csi zv_testenv GTest::gtest_main)
 gtest_discover_tests(csi_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
 
-# The link against the csi-standin program in another process on the bus.
-add_executable(csi_standin_tests ${CMAKE_CURRENT_LIST_DIR}/csi/link_standin_test.cpp)
-target_link_libraries(csi_standin_tests PRIVATE zv_csi zv_testenv zv_testproc
-                      GTest::gtest_main)
-target_compile_definitions(csi_standin_tests PRIVATE CSI_STANDIN_PATH="$<TARGET_FILE:csi-standin>")
-add_dependencies(csi_standin_tests csi-standin)
-gtest_discover_tests(csi_standin_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 90)
+if(NOT WIN32)
+  # The link against the csi-standin program in another process on the bus.
+  add_executable(csi_standin_tests ${CMAKE_CURRENT_LIST_DIR}/csi/link_standin_test.cpp)
+  target_link_libraries(csi_standin_tests PRIVATE zv_csi zv_testenv zv_testproc
+                        GTest::gtest_main)
+  target_compile_definitions(csi_standin_tests PRIVATE CSI_STANDIN_PATH="$<TARGET_FILE:csi-standin>")
+  add_dependencies(csi_standin_tests csi-standin)
+  gtest_discover_tests(csi_standin_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 90)
+endif()

@@ -13,12 +13,14 @@ target_link_libraries(mixer_tests PRIVATE zv_mixer zv_testenv GTest::gtest_main)
 # One transport test reads 32 KB one byte per notification: slow when sanitized.
 gtest_discover_tests(mixer_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 180)
 
-# The simulator test runs the real mixer-sim program.
-add_executable(mixer_sim_tests
-  ${CMAKE_CURRENT_LIST_DIR}/mixer/testenv.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/mixer/mixersim_test.cpp
-  ${CMAKE_SOURCE_DIR}/tools/mixer-sim/simscript.cpp)
-target_link_libraries(mixer_sim_tests PRIVATE zv_mixer zv_testenv GTest::gtest_main)
-target_compile_definitions(mixer_sim_tests PRIVATE MIXER_SIM_PATH="$<TARGET_FILE:mixer-sim>")
-add_dependencies(mixer_sim_tests mixer-sim)
-gtest_discover_tests(mixer_sim_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+if(NOT WIN32)
+  # The simulator test runs the real mixer-sim program.
+  add_executable(mixer_sim_tests
+    ${CMAKE_CURRENT_LIST_DIR}/mixer/testenv.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/mixer/mixersim_test.cpp
+    ${CMAKE_SOURCE_DIR}/tools/mixer-sim/simscript.cpp)
+  target_link_libraries(mixer_sim_tests PRIVATE zv_mixer zv_testenv GTest::gtest_main)
+  target_compile_definitions(mixer_sim_tests PRIVATE MIXER_SIM_PATH="$<TARGET_FILE:mixer-sim>")
+  add_dependencies(mixer_sim_tests mixer-sim)
+  gtest_discover_tests(mixer_sim_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+endif()

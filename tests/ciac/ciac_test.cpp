@@ -5,13 +5,12 @@
 // test's own temporary prefix.
 #include "support/ciac.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <net/if.h>
-#include <netinet/in.h>
 #include <sqlite3.h>
-#include <sys/socket.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <net/if.h>
+#endif
 
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/winsock.h"
 #include "storage/cdatabase.h"
 #include "tests/storage/storage_env.h"
 
@@ -31,14 +31,14 @@ std::string Databases() { return DriveC("tav/system/site/databases/"); }
 
 // A UDP port that nothing on this machine uses right now.
 int FreePort() {
-  int s = socket(AF_INET, SOCK_DGRAM, 0);
+  SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
   socklen_t len = sizeof a;
   getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
+  closesocket(s);
   return ntohs(a.sin_port);
 }
 
@@ -108,38 +108,48 @@ class Peer {
   explicit Peer(int port) : port_(port) {
     fd_ = socket(AF_INET, SOCK_DGRAM, 0);
     int on = 1;
-    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    SetOption(SO_REUSEADDR, &on, sizeof on);
+    SetOption(SO_BROADCAST, &on, sizeof on);
     int size = 1 << 20;
-    setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    SetOption(SO_SNDBUF, &size, sizeof size);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_ANY);
     EXPECT_EQ(0, bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a));
+#ifdef _WIN32
+    DWORD limitMs = 10000;
+    SetOption(SO_RCVTIMEO, &limitMs, sizeof limitMs);
+#else
     timeval tv{10, 0};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    SetOption(SO_RCVTIMEO, &tv, sizeof tv);
+#endif
   }
-  ~Peer() { close(fd_); }
+  ~Peer() { closesocket(fd_); }
   void Send(const std::string& bytes) {
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port_);
     to.sin_addr.s_addr = inet_addr("127.255.255.255");
-    ASSERT_EQ(
-        static_cast<ssize_t>(bytes.size()),
-        sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to))
+    ASSERT_EQ(static_cast<long long>(bytes.size()),
+              static_cast<long long>(sendto(fd_, bytes.data(), static_cast<int>(bytes.size()), 0,
+                                            reinterpret_cast<sockaddr*>(&to), sizeof to)))
         << bytes.size();
   }
   // The next datagram (waits at most 10 s; empty on timeout).
   std::string Receive() {
     std::vector<char> buf(70000);
-    ssize_t n = recv(fd_, buf.data(), buf.size(), 0);
+    int n = static_cast<int>(recv(fd_, buf.data(), static_cast<int>(buf.size()), 0));
     return n < 0 ? std::string() : std::string(buf.data(), n);
   }
 
  private:
-  int fd_;
+  // WinSock takes the option as a char pointer, BSD sockets as a void one.
+  void SetOption(int option, const void* value, int size) {
+    setsockopt(fd_, SOL_SOCKET, option, static_cast<const char*>(value), size);
+  }
+
+  SOCKET fd_;
   int port_;
 };
 
@@ -150,6 +160,7 @@ std::string Addr(const sockaddr_in& a) {
 }
 
 TEST(Ciac, SettingsAndAddresses) {
+  ZV_SKIP_WITHOUT_FIXED_DRIVE_C();
   int port = FreePort();
   MakeInstallation(port);
   ciac link;
@@ -164,6 +175,7 @@ TEST(Ciac, SettingsAndAddresses) {
 }
 
 TEST(Ciac, MissingPortsAreWrittenBack) {
+  ZV_SKIP_WITHOUT_FIXED_DRIVE_C();
   MakeInstallation(0, false);
   ciac link;
   EXPECT_EQ(40100, link.GetLocalPort());
@@ -177,6 +189,7 @@ TEST(Ciac, MissingPortsAreWrittenBack) {
 }
 
 TEST(Ciac, NoInstallationGivesDefaults) {
+  ZV_SKIP_WITHOUT_FIXED_DRIVE_C();
   // No install database at all: nothing can be read, the defaults stand.
   unlink(DriveC("Program Files/tavrine/install.sql").c_str());
   ciac link;
@@ -192,6 +205,7 @@ TEST(Ciac, NoInstallationGivesDefaults) {
 }
 
 TEST(Ciac, MessagesBetweenTwoLinks) {
+  ZV_SKIP_WITHOUT_FIXED_DRIVE_C();
   int port = FreePort();
   MakeInstallation(port);
   Peer peer(port);
@@ -246,6 +260,7 @@ TEST(Ciac, MessagesBetweenTwoLinks) {
 
 // No datagram, whatever its size or content, ends the receiving.
 TEST(Ciac, AnyDatagramKeepsReceptionGoing) {
+  ZV_SKIP_WITHOUT_FIXED_DRIVE_C();
   int port = FreePort();
   MakeInstallation(port);
   Owner owner;
@@ -288,6 +303,7 @@ TEST(Ciac, AnyDatagramKeepsReceptionGoing) {
 }
 
 TEST(Ciac, CloseWakesAWaitingThreadPromptly) {
+  ZV_SKIP_WITHOUT_FIXED_DRIVE_C();
   int port = FreePort();
   MakeInstallation(port);
   Owner owner;
@@ -305,6 +321,7 @@ TEST(Ciac, CloseWakesAWaitingThreadPromptly) {
 // Closing from inside the owner's callback (on the receive thread) and
 // destroying an open link both end cleanly.
 TEST(Ciac, CloseFromTheCallbackAndDestroyWhileOpen) {
+  ZV_SKIP_WITHOUT_FIXED_DRIVE_C();
   int port = FreePort();
   MakeInstallation(port);
   struct Closer : public ccallback {
@@ -355,6 +372,7 @@ TEST(Ciac, CloseFromTheCallbackAndDestroyWhileOpen) {
 }
 
 TEST(Ciac, TooLongMessagesAreRefusedBySender) {
+  ZV_SKIP_WITHOUT_FIXED_DRIVE_C();
   int port = FreePort();
   MakeInstallation(port);
   Owner owner;
@@ -389,6 +407,7 @@ TEST(Ciac, ParseMessageAndFormatFields) {
   EXPECT_EQ(0, f[0]);
   EXPECT_STREQ("", text);
 
+  ZV_SKIP_WITHOUT_FIXED_DRIVE_C();
   MakeInstallation(FreePort());
   ciac link;
   // The text is taken unchanged; workstation 3 and the default mode 1.
@@ -424,6 +443,7 @@ TEST(Ciac, ParseListAndQuoteSpaces) {
       text);
 }
 
+#ifndef _WIN32
 // Global mode sends to 255.255.255.255, which a test may do only where
 // nothing can leave this machine: inside a network namespace that has no
 // interface but its own loopback (tests/ciac/in_netns.sh makes one).
@@ -497,5 +517,6 @@ TEST(CiacNamespace, DatabaseChangesAreBroadcastAsTheyRan) {
   next(&f1, &code, &a, &b, &c, &text);
   EXPECT_EQ("delete from P where idx=2;", text);
 }
+#endif  // !_WIN32
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "tests/common/freshtestroot.h"
 
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -21,19 +20,20 @@ FreshTestRoot::FreshTestRoot()
   }
   // Beside the process's root rather than in it: a test may hand its root to
   // another user (the process's root is private to its owner).
-  std::string pattern = TempFolderPattern("case");
-  if (mkdtemp(&pattern[0]) == nullptr) {
-    ADD_FAILURE() << "cannot make " << pattern;
+  path_ = MakeTempFolder("case");
+  if (path_.empty()) {
+    ADD_FAILURE() << "cannot make a temporary folder";
     return;
   }
-  path_ = pattern;
-  mkdir((path_ + "/home").c_str(), 0700);
-  mkdir((path_ + "/bus").c_str(), 0700);
+  MakeFolder(path_ + "/home");
+  MakeFolder(path_ + "/bus");
   setenv("ZELVANOR_PREFIX", Prefix().c_str(), 1);
   setenv("ZELVANOR_BUS", (path_ + "/bus").c_str(), 1);
   setenv("HOME", (path_ + "/home").c_str(), 1);
   unsetenv("XDG_DATA_HOME");
+#ifndef _WIN32
   port::ResetPrefixForTests();
+#endif
 }
 
 FreshTestRoot::~FreshTestRoot() {
@@ -44,6 +44,8 @@ FreshTestRoot::~FreshTestRoot() {
     else
       unsetenv(s.name);
   }
+#ifndef _WIN32
   port::ResetPrefixForTests();
+#endif
   RemoveTree(path_);
 }

@@ -6,7 +6,8 @@
 // XDG_DATA_HOME is cleared, and the port layer has forgotten the prefix it
 // cached. At its end the current folder of its start is restored, so are the
 // variables as they were, the port layer forgets this prefix again, and the
-// folder goes (read-only folders left by a test included).
+// folder goes (read-only folders left by a test included). On Windows the
+// prefix is where the tests' own drive c: lies (TestDriveC in testenv.h).
 #pragma once
 #include <string>
 

@@ -14,11 +14,26 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/paths.h"
 #include "tests/common/tempfolder.h"
+
+#ifdef _WIN32
+#include "platform/win/winheaders.h"
+#endif
+
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
 
 namespace {
 
 const char kInheritedRoot[] = "ZV_TEST_ROOT";
+
+#ifdef _WIN32
+const char kSeparators[] = "/\\";
+#else
+const char kSeparators[] = "/";
+#endif
 
 struct Environment {
   std::string root;
@@ -26,23 +41,27 @@ struct Environment {
   bool removed = false;
 
   Environment() {
+#ifdef _WIN32
+    // The tests' own sockets are made before (and besides) any code under
+    // test, which starts WinSock for itself.
+    WSADATA winsock;
+    WSAStartup(MAKEWORD(2, 2), &winsock);
+#endif
     const char* inherited = getenv(kInheritedRoot);
     if (inherited != nullptr && inherited[0] != '\0') {
       root = inherited;
       const std::string bus = root + "/bus-" + std::to_string(getpid());
-      mkdir(bus.c_str(), 0700);
+      MakeFolder(bus);
       setenv("ZELVANOR_BUS", bus.c_str(), 1);
       return;
     }
-    std::string pattern = TempFolderPattern("");
-    if (mkdtemp(&pattern[0]) == nullptr) {
-      fprintf(stderr, "cannot make the test's temporary folder %s: %s\n", pattern.c_str(),
-              strerror(errno));
+    root = MakeTempFolder("");
+    if (root.empty()) {
+      fprintf(stderr, "cannot make the test's temporary folder: %s\n", strerror(errno));
       abort();
     }
-    root = pattern;
     owner = getpid();
-    for (const char* sub : {"/prefix", "/bus", "/home"}) mkdir((root + sub).c_str(), 0700);
+    for (const char* sub : {"/prefix", "/bus", "/home"}) MakeFolder(root + sub);
     setenv(kInheritedRoot, root.c_str(), 1);
     setenv("ZELVANOR_PREFIX", (root + "/prefix").c_str(), 1);
     setenv("ZELVANOR_BUS", (root + "/bus").c_str(), 1);
@@ -87,13 +106,51 @@ void RemoveTestRoot() {
 std::string MakeTestFolder(const char* name) {
   static std::atomic<int> counter(0);
   const std::string path = TestRoot() + "/" + name + "-" + std::to_string(++counter);
-  mkdir(path.c_str(), 0700);
+  MakeFolder(path);
   return path;
 }
 
+#ifdef _WIN32
+
+std::string TestDriveC() {
+  // A throwaway drive c: is used as Linux uses the prefix.
+  if (MayUseFixedDriveC()) return "c:";
+  const char* prefix = getenv("ZELVANOR_PREFIX");
+  const std::string drive = std::string(prefix != nullptr ? prefix : TestRoot().c_str()) +
+                            "\\drive_c";
+  // As the Linux port layer makes it: with a Windows folder.
+  MakeNativeFolders(drive + "\\windows");
+  return drive;
+}
+
+std::string TestDriveCNative() { return TestDriveC(); }
+
+bool MayUseFixedDriveC() {
+  const char* scratch = getenv("ZV_TEST_SCRATCH_DRIVE_C");
+  return scratch != nullptr && strcmp(scratch, "1") == 0;
+}
+
+int setenv(const char* name, const char* value, int overwrite) {
+  if (!overwrite && getenv(name) != nullptr) return 0;
+  return _putenv_s(name, value) == 0 ? 0 : -1;
+}
+
+int unsetenv(const char* name) { return _putenv_s(name, "") == 0 ? 0 : -1; }
+
+#else
+
+std::string TestDriveC() { return "c:"; }
+
+std::string TestDriveCNative() { return port::Prefix() + "/drive_c"; }
+
+bool MayUseFixedDriveC() { return true; }
+
+#endif
+
 void MakeNativeFolders(const std::string& path) {
   for (size_t i = 1; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0700);
+    if (i == path.size() || strchr(kSeparators, path[i]) != nullptr)
+      MakeFolder(path.substr(0, i));
   }
 }
 
@@ -106,8 +163,21 @@ std::string ReadNativeFile(const std::string& path, bool* exists) {
   return text.str();
 }
 
+std::string ReadNativeTextFile(const std::string& path, bool* exists) {
+  std::string text = ReadNativeFile(path, exists);
+#ifdef _WIN32
+  std::string lines;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lines += text[i];
+  }
+  text.swap(lines);
+#endif
+  return text;
+}
+
 void WriteNativeFile(const std::string& path, const std::string& bytes) {
-  const size_t slash = path.rfind('/');
+  const size_t slash = path.find_last_of(kSeparators);
   if (slash != std::string::npos && slash > 0) MakeNativeFolders(path.substr(0, slash));
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -120,12 +190,51 @@ bool NativeExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
+#ifdef _WIN32
+
+namespace {
+
+// OutputDebugStringA raises this exception for a debugger; a vectored
+// handler sees it first, in the writing thread, and lets it go on.
+LONG CALLBACK CopyDebugOutput(EXCEPTION_POINTERS* info) {
+  const EXCEPTION_RECORD* record = info->ExceptionRecord;
+  if (record->ExceptionCode == DBG_PRINTEXCEPTION_C && record->NumberParameters >= 2 &&
+      record->ExceptionInformation[0] > 0) {
+    const char* text = reinterpret_cast<const char*>(record->ExceptionInformation[1]);
+    // The length counts the terminator.
+    const unsigned length = static_cast<unsigned>(record->ExceptionInformation[0] - 1);
+    fflush(stderr);
+    if (text != nullptr && length > 0) _write(2, text, length);
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// Runs fn with debugger output copied to standard error.
+void RunWithDebugOutputOnStderr(const std::function<void()>& fn) {
+  void* handler = AddVectoredExceptionHandler(1, CopyDebugOutput);
+  fn();
+  if (handler != nullptr) RemoveVectoredExceptionHandler(handler);
+}
+
+}  // namespace
+
+#else
+
+namespace {
+
+// Debugger output goes to standard error on Linux anyway.
+void RunWithDebugOutputOnStderr(const std::function<void()>& fn) { fn(); }
+
+}  // namespace
+
+#endif
+
 std::string CaptureStderr(const std::function<void()>& fn) {
   static std::atomic<int> counter(0);
   const std::string path = TestRoot() + "/stderr-" + std::to_string(getpid()) + "-" +
                            std::to_string(++counter) + ".txt";
   fflush(stderr);
-  const int file = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  const int file = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_BINARY, 0600);
   const int saved = file >= 0 ? dup(STDERR_FILENO) : -1;
   if (saved < 0 || dup2(file, STDERR_FILENO) < 0) {
     ADD_FAILURE() << "cannot send standard error to " << path;
@@ -134,7 +243,7 @@ std::string CaptureStderr(const std::function<void()>& fn) {
     fn();
     return std::string();
   }
-  fn();
+  RunWithDebugOutputOnStderr(fn);
   fflush(stderr);
   dup2(saved, STDERR_FILENO);
   close(saved);

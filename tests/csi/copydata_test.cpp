@@ -252,7 +252,7 @@ TEST(CopyDataMessenger, OtherMessagesGoToTheOwnerAsEvent6145) {
   EventRecorder owner;
   owner.result = 31;
   ccopydata messenger(&owner, "cd_test", 17);
-  ASSERT_NE(messenger.GetWindow(), 0u);
+  ASSERT_NE(messenger.GetWindow(), (HWND)0);
   EXPECT_EQ(SendMessageA(messenger.GetWindow(), 1234, 5, 6), 31);
   ASSERT_EQ(owner.events.size(), 1u);
   const RecordedEvent& e = owner.events[0];
@@ -297,6 +297,6 @@ TEST(CopyDataMessenger, WrappedMessagesAreUnwrappedForTheOwnerAndAnswered) {
 TEST(CopyDataMessenger, FindWindowByTitle) {
   ccopydata messenger(nullptr, "cd_findme", 0);
   EXPECT_EQ(messenger.FindWindowByTitle("cd_findme"), messenger.GetWindow());
-  EXPECT_EQ(messenger.FindWindowByTitle("no such window"), 0u);
-  EXPECT_EQ(messenger.FindWindowByTitle(nullptr), 0u);
+  EXPECT_EQ(messenger.FindWindowByTitle("no such window"), (HWND)0);
+  EXPECT_EQ(messenger.FindWindowByTitle(nullptr), (HWND)0);
 }

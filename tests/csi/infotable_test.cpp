@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -205,13 +207,17 @@ TEST(InfoTable, BadSlotsShortFilesAndFailedOpensAreHarmless) {
 
 TEST(InfoTable, DrivePathsGoThroughThePortLayer) {
   cinfotable t;
-  ASSERT_TRUE(t.Open("c:\\dev_007.dat"));
+  const std::string path = TestDriveC() + "\\dev_007.dat";
+  ASSERT_TRUE(t.Open(path.c_str()));
   t.WriteSlot(1, "mapped");
   struct stat st;
-  ASSERT_EQ(stat(port::MapPath("c:\\dev_007.dat").c_str(), &st), 0);
+  ASSERT_EQ(stat(port::MapPath(path.c_str()).c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 1048576);
 }
 
+#ifndef _WIN32
+// (The process is a forked copy of the test, which Windows has no
+// counterpart of.)
 TEST(InfoTable, AKilledProcessKeepsAWriteItReportedAsStored) {
   std::string path = FreshPath("killed.dat");
   {
@@ -246,3 +252,4 @@ TEST(InfoTable, AKilledProcessKeepsAWriteItReportedAsStored) {
   EXPECT_EQ(Slot(t, 9), "kept");
   EXPECT_EQ(Slot(t, 4096), "last one");
 }
+#endif

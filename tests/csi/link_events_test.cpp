@@ -15,9 +15,9 @@ TEST(CsiLinkEvents, DirectMessagesRaiseTheirEvents) {
   EventRecorder owner;
   owner.result = 77;
   ccsilink link;
-  ASSERT_NE(link.GetLinkWindow(), 0u);
+  ASSERT_NE(link.GetLinkWindow(), (HWND)0);
   EXPECT_FALSE(link.Connect(&owner, 3)) << "no CSI client on this bus";
-  const int32_t lw = (int32_t)link.GetLinkWindow();
+  const int32_t lw = (int32_t)(intptr_t)link.GetLinkWindow();
 
   struct Case {
     UINT msg;

@@ -9,6 +9,8 @@
 #include "platform/profile.h"
 
 void InstallTest::SetUp() {
+  // The system paths read and write fixed files on drive c:.
+  ZV_SKIP_WITHOUT_FIXED_DRIVE_C();
   unsetenv("CC_ROOT");
   unsetenv("CC_SYSTEM");
   root_.reset(new FreshTestRoot());

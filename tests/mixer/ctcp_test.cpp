@@ -3,10 +3,9 @@
 // closing operations. The peer side uses plain blocking sockets.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <dirent.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#endif
 
 #include <string>
 
@@ -25,7 +24,7 @@ bool RunUntil(const std::function<bool()>& done, int limitMs = kLimitMs) {
 
 // A loopback listener on a port the system chose.
 struct Peer {
-  int listener = -1;
+  SOCKET listener = INVALID_SOCKET;
   int port = 0;
   Peer() {
     listener = socket(AF_INET, SOCK_STREAM, 0);
@@ -38,8 +37,8 @@ struct Peer {
     getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
     port = ntohs(a.sin_port);
   }
-  ~Peer() { close(listener); }
-  int Accept() { return accept(listener, nullptr, nullptr); }
+  ~Peer() { closesocket(listener); }
+  SOCKET Accept() { return accept(listener, nullptr, nullptr); }
 };
 
 // A port with nobody listening on it.
@@ -48,16 +47,23 @@ int FreePort() {
   return p.port;
 }
 
-void SendText(int fd, const std::string& text) {
+void SendText(SOCKET fd, const std::string& text) {
   ASSERT_EQ(send(fd, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
 }
 
+// Descriptors (on Windows handles, sockets among them) the process holds.
 int OpenDescriptors() {
+#ifdef _WIN32
+  DWORD n = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &n);
+  return static_cast<int>(n);
+#else
   int n = 0;
   DIR* d = opendir("/proc/self/fd");
   while (d != nullptr && readdir(d) != nullptr) ++n;
   if (d != nullptr) closedir(d);
   return n;
+#endif
 }
 
 std::string DataText(const EventRecorder& r) {
@@ -73,8 +79,8 @@ struct Link {
   EventRecorder r;
   ctcp tcp;
   Peer peer;
-  SOCKET socket = -1;
-  int server = -1;
+  SOCKET socket = INVALID_SOCKET;
+  SOCKET server = INVALID_SOCKET;
   explicit Link(int32_t mode, int32_t recordLength = 0) {
     EXPECT_EQ(tcp.Init(&r, 7, mode, recordLength), 0);
   }
@@ -83,10 +89,10 @@ struct Link {
     ASSERT_GT(socket, 0);
     ASSERT_TRUE(RunUntil([&] { return r.Count(EV_TCP_CONNECTED) == 1; }));
     server = peer.Accept();
-    ASSERT_GE(server, 0);
+    ASSERT_NE(server, INVALID_SOCKET);
   }
   ~Link() {
-    if (server >= 0) close(server);
+    if (server != INVALID_SOCKET) closesocket(server);
   }
   // Data events with a positive count, as texts.
   std::vector<std::string> Records() const {
@@ -152,7 +158,7 @@ TEST(Ctcp, ConnectToTheUnspecifiedAddressFailsLikeWinsock) {
 // SYNs, which keeps connects waiting until it accepts.
 TEST(Ctcp, RetryWhileAnAttemptHangsClosesTheOldAttempt) {
   Peer peer;
-  close(peer.listener);
+  closesocket(peer.listener);
   peer.listener = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a = {};
   a.sin_family = AF_INET;
@@ -160,8 +166,8 @@ TEST(Ctcp, RetryWhileAnAttemptHangsClosesTheOldAttempt) {
   a.sin_port = htons(static_cast<uint16_t>(peer.port));
   ASSERT_EQ(bind(peer.listener, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
   ASSERT_EQ(listen(peer.listener, 0), 0);
-  const int filler = ConnectTo(peer.port);  // fills the accept queue
-  ASSERT_GE(filler, 0);
+  const SOCKET filler = ConnectTo(peer.port);  // fills the accept queue
+  ASSERT_NE(filler, INVALID_SOCKET);
 
   EventRecorder r;
   ctcp tcp;
@@ -175,14 +181,14 @@ TEST(Ctcp, RetryWhileAnAttemptHangsClosesTheOldAttempt) {
   EXPECT_EQ(r.events[0].first, first);
 
   // Room in the queue: the retransmitted SYN of the second attempt gets in.
-  const int accepted = peer.Accept();
-  close(accepted);
-  close(filler);
+  const SOCKET accepted = peer.Accept();
+  closesocket(accepted);
+  closesocket(filler);
   ASSERT_TRUE(RunUntil([&] { return r.Count(EV_TCP_CONNECTED) == 1; }, 20000));
   EXPECT_EQ(r.events.back().first, second);
-  const int server = peer.Accept();
-  ASSERT_GE(server, 0);
-  close(server);
+  const SOCKET server = peer.Accept();
+  ASSERT_NE(server, INVALID_SOCKET);
+  closesocket(server);
   ASSERT_TRUE(RunUntil([&] { return r.Count(EV_TCP_CLOSED) == 2; }));
   EXPECT_EQ(r.Count(EV_TCP_CONNECTED), 1);
 }
@@ -197,10 +203,10 @@ TEST(Ctcp, ConnectAgainWhileConnectedReplacesTheConnection) {
   EXPECT_EQ(link.r.events.back().first, second);
   char byte;
   EXPECT_EQ(recv(link.server, &byte, 1, 0), 0);  // the first connection is gone
-  const int server2 = link.peer.Accept();
+  const SOCKET server2 = link.peer.Accept();
   SendText(server2, "x");
   ASSERT_TRUE(RunUntil([&] { return DataText(link.r) == "x"; }));
-  close(server2);
+  closesocket(server2);
 }
 
 TEST(Ctcp, RawDataArrivesAndPeerCloseGivesClosedOnly) {
@@ -218,8 +224,8 @@ TEST(Ctcp, RawDataArrivesAndPeerCloseGivesClosedOnly) {
     }
   }
 
-  close(link.server);
-  link.server = -1;
+  closesocket(link.server);
+  link.server = INVALID_SOCKET;
   ASSERT_TRUE(RunUntil([&] { return link.r.Count(EV_TCP_CLOSED) == 1; }));
   EXPECT_EQ(link.r.Count(EV_TCP_REFUSED) + link.r.Count(EV_TCP_FAILED), 0);
   EXPECT_EQ(link.r.events.back().code, EV_TCP_CLOSED);
@@ -303,8 +309,8 @@ TEST(Ctcp, ListenWithKeepListeningClearedAcceptsOneClient) {
   const int port = tcp.ListenPort();
   ASSERT_GT(port, 0);
 
-  const int client = ConnectTo(port);
-  ASSERT_GE(client, 0);
+  const SOCKET client = ConnectTo(port);
+  ASSERT_NE(client, INVALID_SOCKET);
   ASSERT_TRUE(RunUntil([&] { return r.Count(EV_TCP_ACCEPTED) == 1; }));
   const RecordedEvent accepted = r.events[0];
   sockaddr_in local = {};
@@ -314,13 +320,13 @@ TEST(Ctcp, ListenWithKeepListeningClearedAcceptsOneClient) {
   EXPECT_EQ(accepted.second, ntohs(local.sin_port));
   EXPECT_EQ(accepted.text, "127.0.0.1");
   EXPECT_EQ(tcp.ListenSocket(), 0);
-  EXPECT_EQ(ConnectTo(port), -1);  // nobody listens any more
+  EXPECT_EQ(ConnectTo(port), INVALID_SOCKET);  // nobody listens any more
 
   // The accepted connection reports like any other.
   SendText(client, "hello");
   ASSERT_TRUE(RunUntil([&] { return DataText(r) == "hello"; }));
   EXPECT_EQ(r.events.back().second, accepted.first);
-  close(client);
+  closesocket(client);
   ASSERT_TRUE(RunUntil([&] { return r.Count(EV_TCP_CLOSED) == 1; }));
   EXPECT_EQ(r.events.back().first, accepted.first);
 }
@@ -330,13 +336,13 @@ TEST(Ctcp, ListenKeepsListeningByDefault) {
   ctcp tcp;
   ASSERT_EQ(tcp.Init(&r, 0, ctcp::TCP_MODE_RAW, 0), 0);
   ASSERT_EQ(tcp.Listen(0, 1), 0);
-  const int a = ConnectTo(tcp.ListenPort());
-  const int b = ConnectTo(tcp.ListenPort());
+  const SOCKET a = ConnectTo(tcp.ListenPort());
+  const SOCKET b = ConnectTo(tcp.ListenPort());
   ASSERT_TRUE(RunUntil([&] { return r.Count(EV_TCP_ACCEPTED) == 2; }));
   EXPECT_NE(tcp.ListenSocket(), 0);
   EXPECT_NE(r.events[0].first, r.events[1].first);
-  close(a);
-  close(b);
+  closesocket(a);
+  closesocket(b);
 }
 
 TEST(Ctcp, ListenOnAPortInUseFails) {
@@ -361,7 +367,7 @@ TEST(Ctcp, ClosedownRunsOnceAndCloseSocketOfZeroDoesNothing) {
     tcp.Closedown();
     tcp.Closedown();
     EXPECT_EQ(tcp.ListenSocket(), 0);
-    EXPECT_EQ(ConnectTo(port), -1);
+    EXPECT_EQ(ConnectTo(port), INVALID_SOCKET);
   }  // the destructor's Closedown does nothing more
   ASSERT_EQ(r.Codes(), std::vector<int32_t>{EV_TCP_CLOSEDOWN});
   EXPECT_EQ(r.events[0].instanceId, 5);

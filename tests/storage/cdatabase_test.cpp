@@ -25,7 +25,7 @@ class DatabaseTest : public ::testing::Test {
             ".sql";
     file_ = DriveC(name_);
     RunSql(file_, kTable);
-    ASSERT_EQ(1, db_.OpenDatabase(nullptr, DB_KIND_SQLITE, ("c:/" + name_).c_str()));
+    ASSERT_EQ(1, db_.OpenDatabase(nullptr, DB_KIND_SQLITE, (TestDriveC() + "/" + name_).c_str()));
   }
   std::string Rows(const std::string& what) {
     return QueryOne(file_, "select " + what + " from P order by rowid;");
@@ -224,15 +224,18 @@ TEST_F(DatabaseTest, ExecStatementAndSecondOpen) {
   EXPECT_STREQ("a = 42", db_.GetResultText());
   EXPECT_NE(SQLITE_OK, db_.ExecStatement("select nothing from nowhere;"));
   // Opening again while open only reports it.
-  EXPECT_EQ(1, db_.OpenDatabase(nullptr, DB_KIND_SQLITE, "c:/db/elsewhere.sql"));
+  EXPECT_EQ(1, db_.OpenDatabase(nullptr, DB_KIND_SQLITE,
+                                (TestDriveC() + "/db/elsewhere.sql").c_str()));
   EXPECT_FALSE(NativeExists(DriveC("db/elsewhere.sql")));
 }
 
 TEST(DatabaseOpen, MissingFolderFailsAndLeavesDestinations) {
   cdatabase db;
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(0, db.OpenDatabase(nullptr, DB_KIND_SQLITE, "c:/no/such/folder/install.sql"));
-  std::string err = testing::internal::GetCapturedStderr();
+  const std::string missing = TestDriveC() + "/no/such/folder/install.sql";
+  int opened = -1;
+  std::string err = CaptureStderr(
+      [&] { opened = db.OpenDatabase(nullptr, DB_KIND_SQLITE, missing.c_str()); });
+  EXPECT_EQ(0, opened);
   EXPECT_NE(std::string::npos, err.find("SQL : Can't open database: ")) << err;
   EXPECT_NE(std::string::npos, err.find("Could not open database")) << err;
   char text[ZV_DB_TEXT_SIZE] = "NOT_SET";
@@ -247,7 +250,8 @@ TEST(DatabaseOpen, MissingFolderFailsAndLeavesDestinations) {
 TEST(DatabaseOpen, EmptyNewFileHasNoTables) {
   MakeNativeFolders(DriveC("Program Files/tavrine"));
   cdatabase db;
-  ASSERT_EQ(1, db.OpenDatabase(nullptr, DB_KIND_SQLITE, "c:/Program Files/tavrine/install.sql"));
+  ASSERT_EQ(1, db.OpenDatabase(nullptr, DB_KIND_SQLITE,
+                               (TestDriveC() + "/Program Files/tavrine/install.sql").c_str()));
   char text[ZV_DB_TEXT_SIZE] = "NOT_SET";
   EXPECT_EQ(0, db.GetParam("CVM", "System", "BasePath", text, nullptr));
   EXPECT_STREQ("", text);
@@ -259,7 +263,7 @@ TEST(DatabaseOpen, FileThatIsNotADatabaseGivesClearResults) {
             std::string("this is not a database\0\x01\x02", 25) + std::string(5000, 'z'));
   cdatabase db;
   // SQLite reads the header only with the first statement.
-  db.OpenDatabase(nullptr, DB_KIND_SQLITE, "c:/db/garbage.sql");
+  db.OpenDatabase(nullptr, DB_KIND_SQLITE, (TestDriveC() + "/db/garbage.sql").c_str());
   char text[ZV_DB_TEXT_SIZE] = "x";
   int value = 1;
   EXPECT_EQ(0, db.GetParam("P", "S", "K", text, &value));
@@ -289,6 +293,7 @@ TEST(DatabaseOpen, UnopenedObjectDoesNothing) {
 }
 
 TEST(DatabaseOpen, NamedDatabaseUnderTheRootOfTheDrive) {
+  ZV_SKIP_WITHOUT_FIXED_DRIVE_C();
   RunSql(DriveC("tavrine/databases/named.sql"),
          "create table T(a text); insert into T values('n');");
   cdatabase db;
@@ -334,7 +339,7 @@ TEST(Csql, RowsAndErrorsGoToTheOwner) {
   csql sql(&rec);
   EXPECT_EQ(1, sql.Close());
   MakeNativeFolders(DriveC("db"));
-  ASSERT_EQ(SQLITE_OK, sql.Open("c:\\db\\wrapper.sql"));
+  ASSERT_EQ(SQLITE_OK, sql.Open((TestDriveC() + "\\db\\wrapper.sql").c_str()));
   EXPECT_EQ(SQLITE_OK, sql.Exec("create table T(a,b); insert into T values(1,NULL);"
                                 "insert into T values('x y',2); select a,b from T;"));
   ASSERT_EQ(4u, rec.events.size());

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include <chrono>
 #include <string>
@@ -109,16 +111,22 @@ TEST_F(ParamValueTest, TheLineThatOpensTheSectionIsNeverReplaced) {
 TEST_F(ParamValueTest, OtherFileNamesAreRewrittenInPlace) {
   std::string other = dir_ + "/site.cfg";
   WriteNativeFile(other, "[S]\nK=1\n");
+#ifndef _WIN32
   chmod(other.c_str(), 0640);
+#endif
   EXPECT_EQ(1, pv_.SetValue(other.c_str(), "S", "K", "2"));
   EXPECT_EQ("[S]\r\nK=2\r\n", ReadNativeFile(other));
+#ifndef _WIN32
+  // (Windows keeps no mode bits to carry over.)
   struct stat st;
   ASSERT_EQ(0, stat(other.c_str(), &st));
   EXPECT_EQ(0640u, st.st_mode & 07777u);
+#endif
 
   // A Windows path: the temporary file is made in the same (mapped) folder.
   MakeNativeFolders(DriveC("cfgwin"));
-  const char* win = "c:\\cfgwin\\site.cfg";
+  const std::string winPath = TestDriveC() + "\\cfgwin\\site.cfg";
+  const char* win = winPath.c_str();
   char dest[64] = "";
   EXPECT_EQ(1, pv_.GetValue(win, "S", "K", dest, "7"));
   EXPECT_EQ(1, pv_.SetValue(win, "S", "K", "8"));
@@ -199,8 +207,10 @@ TEST(SplitLine, Rules) {
   EXPECT_EQ(0, cparamvalue::SplitLine(late.c_str(), key, value));
 }
 
+#ifndef _WIN32
 // A writer killed at any moment of its rewrite leaves the file holding all
-// of the old content or all of the new one, never a part or nothing.
+// of the old content or all of the new one, never a part or nothing. (The
+// writer is a forked copy of the test, which Windows has no counterpart of.)
 TEST_F(ParamValueTest, KilledWriterLeavesTheFileWhole) {
   std::string body;
   for (int i = 0; i < 20000; ++i)
@@ -237,5 +247,6 @@ TEST_F(ParamValueTest, KilledWriterLeavesTheFileWhole) {
     EXPECT_TRUE(std::string(dest) == "a" || std::string(dest) == "b") << dest;
   }
 }
+#endif
 
 }  // namespace

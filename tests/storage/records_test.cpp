@@ -22,7 +22,7 @@ class RecordsTest : public ::testing::Test {
            "create table IGN_002(idx integer, tad integer, dly integer, app text);"
            "create table CPM_003(idx integer, tad integer, bmp text, app text);"
            "create table x(a integer);");
-    ASSERT_EQ(1, db_.OpenDatabase(nullptr, DB_KIND_SQLITE, ("c:/" + name_).c_str()));
+    ASSERT_EQ(1, db_.OpenDatabase(nullptr, DB_KIND_SQLITE, (TestDriveC() + "/" + name_).c_str()));
   }
   std::string name_, file_;
   cdatabase db_;
@@ -122,6 +122,7 @@ TEST_F(RecordsTest, CpmEntriesMeetTheSameRecord) {
 // Profile mode: the device profile of the table number names the INI file
 // of each field (section "Database", key "DatabaseFile_N").
 TEST(RecordsProfile, DbxFieldsInIniFiles) {
+  ZV_SKIP_WITHOUT_FIXED_DRIVE_C();
   // A fresh workstation: the device files live in the Windows folder.
   WriteNativeFile(DriveC("windows/DEV_012.INI"),
             "[Database]\r\nDatabaseFile_1=c:\\data\\dbx1.ini\r\nDatabaseFile_2=NONE\r\n");

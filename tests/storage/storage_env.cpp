@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-std::string DriveC(const std::string& rel) { return TestRoot() + "/prefix/drive_c/" + rel; }
+std::string DriveC(const std::string& rel) { return TestDriveCNative() + "/" + rel; }
 
 void RunSql(const std::string& file, const std::string& sql) {
   MakeNativeFolders(file.substr(0, file.rfind('/')));

@@ -6,7 +6,8 @@
 
 #include "tests/common/testenv.h"
 
-// <prefix>/drive_c/<rel>: where a "c:/<rel>" path lands.
+// Where a path "c:/<rel>" lands (<prefix>/drive_c/<rel>); on Windows where
+// TestDriveC() + "/<rel>" does.
 std::string DriveC(const std::string& rel);
 // Runs SQL on a database file (POSIX path) directly with SQLite; creates the
 // file and its folders. Fails the test on an SQL error.

@@ -21,14 +21,14 @@ struct TestClock {
   }
 };
 
-// A fresh folder on drive c: of the test prefix; returns its Windows path
-// and fills the native one.
+// A fresh folder on the tests' drive c:; returns its Windows path and fills
+// the native one.
 std::string NewDriveFolder(std::string* native) {
   static int counter = 0;
   std::string name = "logs" + std::to_string(++counter);
-  *native = port::Prefix() + "/drive_c/" + name;
-  mkdir(native->c_str(), 0700);
-  return "c:\\" + name;
+  *native = TestDriveCNative() + "/" + name;
+  MakeNativeFolders(*native);
+  return TestDriveC() + "\\" + name;
 }
 
 TEST(clogfile, DailyModeSwitchesFileAtMidnight) {
@@ -47,9 +47,9 @@ TEST(clogfile, DailyModeSwitchesFileAtMidnight) {
   log.WriteLog("%s", "first of the next");
   log.CloseLog();
 
-  EXPECT_EQ(ReadNativeFile(native + "/20180110.LOG"),
+  EXPECT_EQ(ReadNativeTextFile(native + "/20180110.LOG"),
             "23:59:58 - Log opened.\n23:59:59 - last of the day\nLog closed.\n");
-  EXPECT_EQ(ReadNativeFile(native + "/20180111.LOG"),
+  EXPECT_EQ(ReadNativeTextFile(native + "/20180111.LOG"),
             "00:00:03 - Log opened.\n00:00:03 - first of the next\nLog closed.\n");
 }
 
@@ -71,11 +71,11 @@ TEST(clogfile, HourlyModeSwitchesOnHourAndOnDay) {
   log.WriteLog("c");  // same hour, next day
   log.CloseLog();
 
-  EXPECT_EQ(ReadNativeFile(native + "/20180110-10.LOG"),
+  EXPECT_EQ(ReadNativeTextFile(native + "/20180110-10.LOG"),
             "10:15:00 - Log opened.\n10:59:59 - a\nLog closed.\n");
-  EXPECT_EQ(ReadNativeFile(native + "/20180110-11.LOG"),
+  EXPECT_EQ(ReadNativeTextFile(native + "/20180110-11.LOG"),
             "11:00:00 - Log opened.\n11:00:00 - b\nLog closed.\n");
-  EXPECT_EQ(ReadNativeFile(native + "/20180111-11.LOG"),
+  EXPECT_EQ(ReadNativeTextFile(native + "/20180111-11.LOG"),
             "11:20:00 - Log opened.\n11:20:00 - c\nLog closed.\n");
 }
 
@@ -112,7 +112,7 @@ TEST(clogfile, LineFormatsByModeAndFormat) {
     const std::string file = c.mode == 0   ? native + "/single.log"
                              : c.mode == 1 ? native + "/20180110.LOG"
                                            : native + "/20180110-19.LOG";
-    std::string content = ReadNativeFile(file);
+    std::string content = ReadNativeTextFile(file);
     size_t firstLineEnd = content.find('\n');
     ASSERT_NE(firstLineEnd, std::string::npos);
     EXPECT_NE(content.find("Log opened.\n"), std::string::npos);
@@ -136,7 +136,7 @@ TEST(clogfile, ClosedLogWritesNothingAndClosesOnce) {
   log.CloseLog();
   log.CloseLog();
   log.WriteLog("after close");
-  std::string content = ReadNativeFile(native + "/one.log");
+  std::string content = ReadNativeTextFile(native + "/one.log");
   EXPECT_NE(content.find("Log opened.\nLog closed.\n"), std::string::npos);
   EXPECT_EQ(content.find("Log closed.\nLog closed."), std::string::npos);
   EXPECT_EQ(content.find("after close"), std::string::npos);
@@ -166,13 +166,23 @@ TEST(clogfile, FailedReopenAtNewDayLeavesLogClosed) {
   log.SetLogMode(clogfile::MODE_DAILY);
   clock.Set(2018, 1, 10, 12, 0, 0);
   ASSERT_EQ(log.OpenLog(folder.c_str()), 1);
+#ifdef _WIN32
+  // An open file cannot be removed on Windows: a folder in the way of the
+  // next file keeps the change of day from opening it.
+  MakeNativeFolders(native + "/20180111.LOG");
+  clock.Set(2018, 1, 11, 0, 0, 1);
+  log.WriteLog("lost");
+  EXPECT_FALSE(log.IsOpen());
+  ASSERT_EQ(rmdir((native + "/20180111.LOG").c_str()), 0);
+#else
   // The folder goes away; the change of day cannot open the next file.
   ASSERT_EQ(remove((native + "/20180110.LOG").c_str()), 0);
   ASSERT_EQ(rmdir(native.c_str()), 0);
   clock.Set(2018, 1, 11, 0, 0, 1);
   log.WriteLog("lost");
   EXPECT_FALSE(log.IsOpen());
-  mkdir(native.c_str(), 0700);
+  MakeNativeFolders(native);
+#endif
   log.WriteLog("still lost");
   EXPECT_FALSE(NativeExists(native + "/20180111.LOG"));
 }
@@ -185,7 +195,7 @@ TEST(clogfile, LongLinesAreCutTo1023Characters) {
   ASSERT_EQ(log.OpenLog((folder + "\\long.log").c_str()), 1);
   std::string text(5000, 'q');
   log.WriteLog("%s", text.c_str());
-  std::string content = ReadNativeFile(native + "/long.log");
+  std::string content = ReadNativeTextFile(native + "/long.log");
   EXPECT_EQ(content, "Log opened.\n" + std::string(1023, 'q') + "\n");
 }
 
@@ -200,7 +210,7 @@ bool LookupForTest(char* buffer, size_t size) {
 TEST(clogfile, NamedLogsUnderTheSystemLogsFolder) {
   std::string native;
   const std::string system = NewDriveFolder(&native) + "\\sys/";
-  mkdir((native + "/sys").c_str(), 0700);
+  MakeNativeFolders(native + "/sys");
   g_systemFolder = system;
   clogfile::SetSystemFolderLookup(&LookupForTest);
 
@@ -224,7 +234,7 @@ TEST(clogfile, NamedLogsUnderTheSystemLogsFolder) {
     EXPECT_TRUE(log.IsOpen());
     log.WriteLog("hello");
     log.CloseLog();
-    EXPECT_EQ(ReadNativeFile(native + "/sys/logs/trace.txt"),
+    EXPECT_EQ(ReadNativeTextFile(native + "/sys/logs/trace.txt"),
               "Log opened.\nhello\nLog closed.\n");
   }
   {
@@ -241,17 +251,19 @@ TEST(clogfile, NamedLogsUnderTheSystemLogsFolder) {
     EXPECT_EQ(log.OpenDeviceLog(7), 1);
     log.WriteLog("x");
     log.CloseLog();
-    EXPECT_NE(ReadNativeFile(native + "/sys/logs/DEV_007.log").find("Log opened."),
+    EXPECT_NE(ReadNativeTextFile(native + "/sys/logs/DEV_007.log").find("Log opened."),
               std::string::npos);
   }
 
   clogfile::SetSystemFolderLookup(nullptr);
   testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  clogfile orphan("other", clogfile::MODE_SINGLE);
+  bool open = true;
+  std::string err = CaptureStderr([&] {
+    clogfile orphan("other", clogfile::MODE_SINGLE);
+    open = orphan.IsOpen();
+  });
   testing::internal::GetCapturedStdout();
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(orphan.IsOpen());
+  EXPECT_FALSE(open);
   EXPECT_NE(err.find("no system folder lookup"), std::string::npos);
 }
 

@@ -11,6 +11,10 @@
 #include "tests/common/cwdguard.h"
 #include "tests/common/testenv.h"
 
+#ifdef _WIN32
+#include "platform/win/winheaders.h"
+#endif
+
 namespace {
 
 bool WaitForFile(const std::string& path, int timeoutMs) {
@@ -26,20 +30,33 @@ TEST(LaunchProgram, StartsTheProgramWithItsArguments) {
   CwdGuard guard;
   const std::string folder = MakeTestFolder("launch");
   const std::string marker = folder + "/started marker";
+#ifdef _WIN32
+  char system[MAX_PATH];
+  ASSERT_GT(GetSystemDirectoryA(system, sizeof(system)), 0u);
+  const std::string command =
+      std::string(system) + "\\cmd.exe /c echo started> \"" + marker + "\"";
+#else
   const std::string command = "/usr/bin/touch \"" + marker + "\"";
+#endif
   EXPECT_EQ(LaunchProgram(command.c_str(), 5), 0);
   EXPECT_TRUE(WaitForFile(marker, 10000));
 }
 
 TEST(LaunchProgram, ReportsTheSystemError) {
   CwdGuard guard;
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(LaunchProgram("/nonexistent/zv-no-such-program", 5), ENOENT);
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("Create process error 2"), std::string::npos);
-  testing::internal::CaptureStderr();
-  EXPECT_NE(LaunchProgram("", 5), 0);
-  testing::internal::GetCapturedStderr();
+#ifdef _WIN32
+  const std::string missing = MakeTestFolder("launch") + "\\zv-no-such-program.exe";
+  const int notFound = ERROR_FILE_NOT_FOUND;
+#else
+  const std::string missing = "/nonexistent/zv-no-such-program";
+  const int notFound = ENOENT;
+#endif
+  int result = 0;
+  std::string err = CaptureStderr([&] { result = LaunchProgram(missing.c_str(), 5); });
+  EXPECT_EQ(result, notFound);
+  EXPECT_NE(err.find("Create process error 2"), std::string::npos) << err;
+  CaptureStderr([&] { result = LaunchProgram("", 5); });
+  EXPECT_NE(result, 0);
 }
 
 TEST(ProgramWindowTitle, FromPathAndInstance) {

@@ -6,6 +6,7 @@
 #include "support/cdebug.h"
 #include "support/events.h"
 #include "support/trace.h"
+#include "tests/common/testenv.h"
 
 namespace {
 
@@ -26,9 +27,7 @@ struct RecordingOwner : public ccallback {
 TEST(TraceMessage, GoesToDebuggerOutputAsOneLine) {
   SetTraceToConsole(0);
   testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  TraceMessage("SQL : error %d: %s", 5, "busy");
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = CaptureStderr([] { TraceMessage("SQL : error %d: %s", 5, "busy"); });
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(err, "SQL : error 5: busy\n");
   EXPECT_EQ(out, "");
@@ -37,10 +36,10 @@ TEST(TraceMessage, GoesToDebuggerOutputAsOneLine) {
 TEST(TraceMessage, ConsoleSwitchSendsToStandardOutput) {
   EXPECT_EQ(SetTraceToConsole(7), 7);
   testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  TraceMessage("value %s", "100%");
-  fflush(stdout);
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = CaptureStderr([] {
+    TraceMessage("value %s", "100%");
+    fflush(stdout);
+  });
   std::string out = testing::internal::GetCapturedStdout();
   SetTraceToConsole(0);
   EXPECT_EQ(out, "value 100%\n");
@@ -50,9 +49,7 @@ TEST(TraceMessage, ConsoleSwitchSendsToStandardOutput) {
 TEST(TraceMessage, LongTextIsCutTo4095Characters) {
   SetTraceToConsole(0);
   std::string longText(10000, 'x');
-  testing::internal::CaptureStderr();
-  TraceMessage("%s", longText.c_str());
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = CaptureStderr([&] { TraceMessage("%s", longText.c_str()); });
   EXPECT_EQ(err, std::string(4095, 'x') + "\n");
 }
 
@@ -75,9 +72,8 @@ TEST(cdebug, OutputsByBitsAndOwner) {
     SCOPED_TRACE(testing::Message() << "owner " << c.withOwner << " bits " << c.bits);
     RecordingOwner owner;
     cdebug channel(c.withOwner ? &owner : nullptr, "INFOTABLE", c.bits);
-    testing::internal::CaptureStderr();
-    channel.Print("Initialising file = %s", "c:\\x\\dev_001.dat");
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err =
+        CaptureStderr([&] { channel.Print("Initialising file = %s", "c:\\x\\dev_001.dat"); });
     const std::string line = "INFOTABLE -> Initialising file = c:\\x\\dev_001.dat";
     EXPECT_EQ(err, c.toDebugger ? line + "\n" : "");
     if (c.toOwner) {
@@ -107,16 +103,12 @@ TEST(cdebug, SetOutputsOnlyAddsBits) {
 
 TEST(cdebug, EmptyNameHasNoPrefixAndLongTextIsCut) {
   cdebug bare(nullptr, "", 1);
-  testing::internal::CaptureStderr();
-  bare.Print("%s", "plain");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "plain\n");
+  EXPECT_EQ(CaptureStderr([&] { bare.Print("%s", "plain"); }), "plain\n");
 
   std::string longName(500, 'n');
   cdebug named(nullptr, longName.c_str(), 1);
   std::string longText(3000, 't');
-  testing::internal::CaptureStderr();
-  named.Print("%s", longText.c_str());
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = CaptureStderr([&] { named.Print("%s", longText.c_str()); });
   // Name cut to 127, the whole line to 1023 characters.
   const std::string prefix = std::string(127, 'n') + " -> ";
   ASSERT_EQ(err.size(), 1024u);
