@@ -9,7 +9,8 @@ if(WIN32)
   list(FILTER ZV_APP_SOURCES EXCLUDE REGEX "/(cstopsignals|cwxmainloop)\\.cpp$")
 endif()
 add_library(zv_app STATIC ${ZV_APP_SOURCES})
-target_link_libraries(zv_app PUBLIC wx_gui zv_settings zv_csi zv_mixer zv_support zv_platform)
+target_link_libraries(zv_app PUBLIC wx_gui zv_engine zv_settings zv_csi zv_mixer zv_support
+                      zv_platform)
 
 if(WIN32)
   add_executable(zelvanor WIN32 ${CMAKE_CURRENT_LIST_DIR}/zelvanorApp.cpp
@@ -21,6 +22,6 @@ if(WIN32)
 else()
   add_executable(zelvanor ${CMAKE_CURRENT_LIST_DIR}/zelvanorApp.cpp)
 endif()
-target_link_libraries(zelvanor PRIVATE zv_app wx_gui zv_settings zv_csi zv_mixer zv_support
-                      zv_platform)
+target_link_libraries(zelvanor PRIVATE zv_app wx_gui zv_engine zv_settings zv_csi zv_mixer
+                      zv_support zv_platform)
 install(TARGETS zelvanor RUNTIME DESTINATION bin)

@@ -1,10 +1,11 @@
 // The dispatcher: every component reports through OnCallback. Control-system
-// events are handled at once, mixer messages are decoded at once, transport
-// events go to the event queue for the 100 ms drain.
+// events are handled at once; mixer messages go to the engine, which decodes
+// them at once; transport events go to the engine's event queue for the
+// drain.
 #include <cstdint>
 
 #include "app/zelvanorFrame.h"
-#include "mixer/hexdump.h"
+#include "engine/ctallyengine.h"
 #include "support/events.h"
 
 namespace {
@@ -44,7 +45,7 @@ int32_t zelvanorFrame::OnCallback(int32_t instanceId, int32_t eventCode, int32_t
     case EV_TCP_FAILED:
     case EV_TCP_RESERVED:
     case EV_TCP_CLOSEDOWN:
-      QueueTransportEvent(instanceId, eventCode, first, second, third, data);
+      m_engine->QueueTransportEvent(instanceId, eventCode, first, second, third, data);
       return 0;
 
     case EV_SHUTDOWN_REQUEST:
@@ -55,18 +56,9 @@ int32_t zelvanorFrame::OnCallback(int32_t instanceId, int32_t eventCode, int32_t
       Shutdown();  // does not return
 
     case EV_KAHUNA_STB:
-      if (data) DecodeStbMessage(static_cast<const unsigned char*>(data));
-      return 0;
-
     case EV_KAHUNA_BTB:
-      if (data) {
-        HexDump(data, static_cast<unsigned int>(first));
-        DecodeBtbMessage(static_cast<const unsigned char*>(data));
-      }
-      return 0;
-
     case EV_KAHUNA_OUTPUT:
-      if (data) DecodeOutputStatusMessage(static_cast<const unsigned char*>(data));
+      m_engine->DecodeMessage(eventCode, first, static_cast<const unsigned char*>(data));
       return 0;
 
     default:

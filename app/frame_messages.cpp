@@ -7,8 +7,9 @@
 #include <wx/statusbr.h>
 
 #include "app/frametext.h"
-#include "app/hexline.h"
 #include "app/zelvanorFrame.h"
+#include "engine/ctallyengine.h"
+#include "mixer/hexdump.h"
 #include "support/clogfile.h"
 
 void zelvanorFrame::AddMessage(const char* format, ...) {
@@ -36,26 +37,24 @@ void zelvanorFrame::AppendLine(const char* text) {
 }
 
 void zelvanorFrame::AddHexDump(const unsigned char* bytes, uint32_t count) {
-  if (!bytes) return;
-  if (count > HEXDUMP_LIMIT) count = HEXDUMP_LIMIT;
-  char line[HEXLINE_SIZE];
-  const uint32_t perLine = HEXLINE_BYTES;
-  for (uint32_t offset = 0; offset < count; offset += perLine) {
-    uint32_t n = count - offset < perLine ? count - offset : perLine;
-    FormatHexLine(bytes + offset, static_cast<int>(n), offset, line, sizeof line);
-    AppendLine(line);
-  }
+  ForEachHexLine(bytes, count, HEXDUMP_LIMIT, [this](const char* line) { AppendLine(line); });
 }
 
+int32_t zelvanorFrame::BncsTxCount() const { return m_engine->GetCounters().bncsTx; }
+int32_t zelvanorFrame::BncsRxCount() const { return m_engine->GetCounters().bncsRx; }
+int32_t zelvanorFrame::MixerTxCount() const { return m_engine->GetCounters().mixerTx; }
+int32_t zelvanorFrame::MixerRxCount() const { return m_engine->GetCounters().mixerRx; }
+
 void zelvanorFrame::UpdateCounters() {
+  const ctallyengine::Counters& counters = m_engine->GetCounters();
   char text[16];
-  snprintf(text, sizeof text, "%08d", m_bncsTx);
+  snprintf(text, sizeof text, "%08d", counters.bncsTx);
   m_netTx->SetLabel(text);
-  snprintf(text, sizeof text, "%08d", m_bncsRx);
+  snprintf(text, sizeof text, "%08d", counters.bncsRx);
   m_netRx->SetLabel(text);
-  snprintf(text, sizeof text, "%08d", m_mixerTx);
+  snprintf(text, sizeof text, "%08d", counters.mixerTx);
   m_devTx->SetLabel(text);
-  snprintf(text, sizeof text, "%08d", m_mixerRx);
+  snprintf(text, sizeof text, "%08d", counters.mixerRx);
   m_devRx->SetLabel(text);
 }
 
@@ -74,9 +73,4 @@ void zelvanorFrame::SetConnectionStatus(int32_t state) {
 
 void zelvanorFrame::OnClearListBox(wxCommandEvent& event) { m_listBox->Clear(); }
 
-void zelvanorFrame::OnClearCounters(wxCommandEvent& event) {
-  m_bncsTx = 0;
-  m_bncsRx = 0;
-  m_mixerTx = 0;
-  m_mixerRx = 0;
-}
+void zelvanorFrame::OnClearCounters(wxCommandEvent& event) { m_engine->ClearCounters(); }

@@ -13,7 +13,7 @@
 #include "app/zelvanorFrame.h"
 #include "bncs/cconfig.h"
 #include "bncs/cprofile.h"
-#include "mixer/ckahuna.h"
+#include "engine/ctallyengine.h"
 #include "platform/paths.h"
 #include "support/clogfile.h"
 #include "support/fileutil.h"
@@ -26,6 +26,7 @@ const char* SECTION = DRIVER_NAME;
 
 void zelvanorFrame::SetTxRxMode(int32_t mode) {
   m_txrxMode = mode;
+  m_engine->SetTxRxMode(mode);
   AddMessage("Address %s", m_mixerAddress);
   const char* modeName = mode == TXRX_TXRX ? "TxRx" : "RxOnly";
   char title[MESSAGE_SIZE];
@@ -38,12 +39,14 @@ void zelvanorFrame::SetTxRxMode(int32_t mode) {
 void zelvanorFrame::SetDiagnosticMode(int32_t value) {
   if (value) {
     m_diagnosticMode = value;
+    m_engine->SetDiagnosticMode(value);
     if (m_profile) m_profile->WriteDeviceString(m_deviceNumber, SECTION, "DebugMode", "1");
     m_diagnosticsItem->Check(true);
     m_loggingItem->Enable(true);
     AddMessage("Diagnostic mode is ON");
   } else {
     m_diagnosticMode = value;
+    m_engine->SetDiagnosticMode(value);
     AddMessage("Diagnostic mode is OFF");
     if (m_profile) m_profile->WriteDeviceString(m_deviceNumber, SECTION, "DebugMode", "0");
     m_diagnosticsItem->Check(false);
@@ -106,19 +109,19 @@ void zelvanorFrame::SetCaptureMode(int32_t value) {
       m_captureFile = file;
       AddMessage("Capture file open");
     }
-    if (m_kahuna) m_kahuna->SetCaptureFile(m_captureFile);
+    m_engine->SetCaptureFile(m_captureFile);
   } else {
     m_captureMode = value;
     AddMessage("Capture mode is OFF");
     if (m_profile) m_profile->WriteDeviceString(m_deviceNumber, SECTION, "CaptureMode", "0");
     m_captureItem->Check(false);
     if (m_captureFile) {
-      if (m_kahuna) m_kahuna->SetCaptureFile(nullptr);
+      m_engine->SetCaptureFile(nullptr);
       fclose(m_captureFile);
       AddMessage("Capture file closed");
       m_captureFile = nullptr;
     }
-    if (m_kahuna) m_kahuna->SetCaptureFile(nullptr);
+    m_engine->SetCaptureFile(nullptr);
   }
 }
 
@@ -132,10 +135,12 @@ void zelvanorFrame::SetMEBankMode(int32_t value) {
           m_profile->ReadDeviceString(m_deviceNumber, SECTION, "EnableMEbanks", text, sizeof text,
                                       "0");
     }
+    m_engine->SetMEBankMode(m_meBankMode);
     m_meBanksItem->Check(true);
     AddMessage("ME Bank processing mode is ON");
   } else {
     m_meBankMode = value;
+    m_engine->SetMEBankMode(value);
     AddMessage("ME Bank processing mode is OFF");
     if (m_profile) m_profile->WriteDeviceString(m_deviceNumber, SECTION, "EnableMEbanks", "0");
     m_meBanksItem->Check(false);

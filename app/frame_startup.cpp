@@ -15,13 +15,11 @@
 #include "bncs/ccsilink.h"
 #include "bncs/cinfotable.h"
 #include "bncs/cprofile.h"
-#include "mixer/ckahuna.h"
-#include "mixer/ctallybank.h"
+#include "engine/ctallyengine.h"
 #include "mixer/ctcp.h"
 #include "platform/paths.h"
 #include "platform/window.h"
 #include "support/clogfile.h"
-#include "support/cqueue.h"
 
 namespace {
 
@@ -74,6 +72,7 @@ void zelvanorFrame::ReadDeviceNumber(int argc, wxChar** argv) {
     EndProcess();
   }
   m_deviceNumber = device;
+  m_engine->SetDeviceNumber(device);
 }
 
 void zelvanorFrame::LoadWindowPosition() {
@@ -158,10 +157,7 @@ void zelvanorFrame::CreateLocalComponents() {
   CreateQueue();
 }
 
-void zelvanorFrame::CreateMixerComponents() {
-  m_kahuna = new ckahuna(this);
-  for (int id = 0; id < TALLY_BANKS; ++id) m_banks[id] = new ctallybank(id);
-}
+void zelvanorFrame::CreateMixerComponents() { m_engine->CreateMixerParts(); }
 
 void zelvanorFrame::ReadProfileSettings() {
   m_profile = new cprofile("CC_ROOT", "CC_SYSTEM");
@@ -196,10 +192,7 @@ void zelvanorFrame::ApplySwitches() {
   SetMEBankMode(m_meBankMode);
 }
 
-void zelvanorFrame::CreateQueue() {
-  m_queue = new cqueue(0);
-  m_queue->Create(QUEUE_DATA_SIZE, QUEUE_ENTRIES);
-}
+void zelvanorFrame::CreateQueue() { m_engine->CreateQueue(); }
 
 bool zelvanorFrame::ConnectCsi() {
   m_csiLink = new ccsilink();
@@ -212,14 +205,12 @@ void zelvanorFrame::OpenInfoTable() {
     snprintf(name, sizeof name, "%sdata\\dev_%03d.dat", m_systemPath, m_deviceNumber);
   else
     snprintf(name, sizeof name, "%sdev_%03d.dat", m_configFolder, m_deviceNumber);
-  m_infoTable = new cinfotable();
-  m_infoTable->Open(name);
+  m_engine->OpenSlotTable(name);
 }
 
 void zelvanorFrame::CreateTransport() {
   m_tcp = new ctcp();
   m_tcp->Init(this, 0, ctcp::TCP_MODE_RAW, 0);
-  m_connected = false;
 }
 
 bool zelvanorFrame::TestWriteAccess(const char* folder) {
@@ -234,11 +225,11 @@ bool zelvanorFrame::TestWriteAccess(const char* folder) {
 
 bool zelvanorFrame::InitialiseForTests(int deviceNumber, const char* dataFile) {
   m_deviceNumber = deviceNumber;
+  m_engine->SetDeviceNumber(deviceNumber);
   CreateLocalComponents();
   bool connected = ConnectCsi();
   if (connected) m_csiLink->RegisterDevice(m_deviceNumber);
-  m_infoTable = new cinfotable();
-  m_infoTable->Open(dataFile);
+  m_engine->OpenSlotTable(dataFile);
   CreateTransport();
   SetTxRxMode(TXRX_TXRX);
   m_ready = true;

@@ -21,6 +21,7 @@
 #include "app/driverinfo.h"
 #include "app/frametext.h"
 #include "app/zelvanorFrame.h"
+#include "engine/ctallyengine.h"
 #include "support/libversion.h"
 
 // Fresh identifiers, taken once at program start in this order (one
@@ -73,13 +74,11 @@ zelvanorFrame::zelvanorFrame(wxWindow* parent, wxWindowID id)
       m_diagnosticsItem(nullptr), m_netRx(nullptr), m_statusBar(nullptr), m_logo(nullptr),
       m_clearCountersItem(nullptr), m_devTx(nullptr), m_captureItem(nullptr),
       m_meBanksItem(nullptr), m_optionsMenu(nullptr), m_devTxLabel(nullptr), m_listBox(nullptr),
-      m_profile(nullptr), m_tcp(nullptr), m_kahuna(nullptr), m_csiLink(nullptr), m_queue(nullptr),
-      m_infoTable(nullptr), m_log(nullptr), m_workstation(0), m_deviceNumber(0),
-      m_txrxMode(0), m_diagnosticMode(0), m_loggingMode(0), m_captureMode(0), m_windowX(150),
-      m_windowY(100), m_mixerPort(0), m_meBankMode(0), m_bncsTx(0), m_bncsRx(0), m_mixerTx(0),
-      m_mixerRx(0), m_ready(false), m_captureFile(nullptr), m_connected(false),
-      m_systemType(0), m_positionLoaded(false) {
-  for (int i = 0; i < TALLY_BANKS; ++i) m_banks[i] = nullptr;
+      m_profile(nullptr), m_tcp(nullptr), m_engine(nullptr), m_csiLink(nullptr),
+      m_log(nullptr), m_workstation(0), m_deviceNumber(0), m_txrxMode(0), m_diagnosticMode(0),
+      m_loggingMode(0), m_captureMode(0), m_windowX(150), m_windowY(100), m_mixerPort(0),
+      m_meBankMode(0), m_ready(false), m_captureFile(nullptr), m_systemType(0),
+      m_positionLoaded(false) {
   m_mixerAddress[0] = '\0';
   m_systemPath[0] = '\0';
   m_logFolder[0] = '\0';
@@ -88,6 +87,11 @@ zelvanorFrame::zelvanorFrame(wxWindow* parent, wxWindowID id)
 
   Create(parent, id, _("wxWidgets app"), wxDefaultPosition, wxDefaultSize,
          wxDEFAULT_FRAME_STYLE, "wxID_ANY");
+
+  // The engine has no parts before start-up; until then its drain, counters
+  // and banks are empty.
+  m_engine = new ctallyengine();
+  ConnectEngine();
 
   BuildControls();
   BuildMenus();
@@ -107,16 +111,11 @@ zelvanorFrame::zelvanorFrame(wxWindow* parent, wxWindowID id)
   LoadExceptionHandler();
 
   m_ready = false;
-  m_bncsTx = m_bncsRx = m_mixerTx = m_mixerRx = 0;
 }
 
 zelvanorFrame::~zelvanorFrame() {
   // The timers are members and stop as they are destroyed; the components
   // are released by the end of the process, never one by one.
-}
-
-ctallybank* zelvanorFrame::TallyBank(int id) const {
-  return id >= 0 && id < TALLY_BANKS ? m_banks[id] : nullptr;
 }
 
 void zelvanorFrame::BuildControls() {

@@ -1,6 +1,10 @@
 // The driver's only window and the owner of every long-lived component. It
 // receives every component's events through OnCallback (the dispatcher) and
-// runs everything on the GUI thread.
+// runs everything on the GUI thread. The tally pipeline itself (framing,
+// tally banks, source derivation, slot table, publishing, command handling,
+// the event queue) is the engine's (engine/ctallyengine.h); the window hands
+// it what arrives, shows what it reports and keeps the controls, menus,
+// message list, counters display and timers.
 //
 // The frame's operations are split by concern over several sources:
 //   frame_window.cpp      construction: controls, menus, status bar, timers,
@@ -9,9 +13,9 @@
 //   frame_dispatch.cpp    OnCallback
 //   frame_modes.cpp       TxRx mode and the four persisted switches
 //   frame_messages.cpp    message list, hex dumps, counters, connection display
-//   frame_connection.cpp  queueing of transport events, queue drain, reconnect
-//   frame_decode.cpp      mixer message decoding and source tally
-//   frame_slots.cpp       slot publishing and incoming CSI commands
+//   frame_connection.cpp  the engine's hooks, queue drain, reconnect
+//   frame_slots.cpp       slot publishing and incoming CSI commands (to the
+//                         engine)
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -31,21 +35,19 @@ class wxStatusBar;
 class wxCloseEvent;
 class wxCommandEvent;
 
-class ckahuna;
 class clogfile;
 class cinfotable;
 class ccsilink;
 class cprofile;
 class cqueue;
 class ctallybank;
+class ctallyengine;
 class ctcp;
 
 class zelvanorFrame : public wxFrame, public ccallback {
  public:
   enum {
-    TALLY_BANKS = 7,
-    QUEUE_DATA_SIZE = 4096,
-    QUEUE_ENTRIES = 1024,
+    TALLY_BANKS = 7,  // the engine's banks: programme and M/E banks 1 to 6
     PATH_SIZE = 384,
     ADDRESS_SIZE = 21,  // 20 characters and the terminator
     MESSAGE_SIZE = 1024,
@@ -68,7 +70,7 @@ class zelvanorFrame : public wxFrame, public ccallback {
   bool TestWriteAccess(const char* folder);
 
   // Tests only: creates the components the way the start-up sequence does
-  // (parser, banks, profile and switches, queue, CSI link connected to
+  // (engine parts, profile and switches, queue, CSI link connected to
   // whatever CSI client answers on the bus, slot table on dataFile, TCP
   // transport without a connection attempt), but skips the folder checks and
   // message boxes. Returns false when no CSI client answered.
@@ -108,23 +110,12 @@ class zelvanorFrame : public wxFrame, public ccallback {
   void SetConnectionStatus(int32_t state);
 
   // --- mixer connection
-  // Puts a transport event on the event queue (the dispatcher's part).
-  void QueueTransportEvent(int32_t instanceId, int32_t eventCode, int32_t first, int32_t second,
-                           int32_t third, void* data);
   // Empties the event queue (the 100 ms timer's work).
   void DrainQueue();
   // Starts a new connection attempt while not connected (the 10 s timer's work).
   void Reconnect();
 
-  // --- mixer decoding
-  void DecodeStbMessage(const unsigned char* message);
-  void DecodeBtbMessage(const unsigned char* message);
-  void DecodeOutputStatusMessage(const unsigned char* message);
-  void UpdateSourceTally();
-  // Slot number of a tallied item, 0 for none.
-  static int SourceSlot(int cls, int super, int source);
-
-  // --- slot publishing and incoming commands
+  // --- slot publishing and incoming commands (the engine's work)
   int ProcessSlotUpdate(int slot, const char* value);
   int UpdateSlot(int slot, const char* value);
   void HandleCsiCommand(const char* text);
@@ -139,18 +130,19 @@ class zelvanorFrame : public wxFrame, public ccallback {
   int32_t CaptureMode() const { return m_captureMode; }
   int32_t MEBankMode() const { return m_meBankMode; }
   bool IsReady() const { return m_ready; }
-  bool IsConnected() const { return m_connected; }
-  int32_t BncsTxCount() const { return m_bncsTx; }
-  int32_t BncsRxCount() const { return m_bncsRx; }
-  int32_t MixerTxCount() const { return m_mixerTx; }
-  int32_t MixerRxCount() const { return m_mixerRx; }
+  bool IsConnected() const;
+  int32_t BncsTxCount() const;
+  int32_t BncsRxCount() const;
+  int32_t MixerTxCount() const;
+  int32_t MixerRxCount() const;
   const char* MixerAddress() const { return m_mixerAddress; }
   int32_t MixerPort() const { return m_mixerPort; }
   wxListBox* MessageList() const { return m_listBox; }
   wxStaticText* IndicatorBar() const { return m_indicator; }
-  cinfotable* InfoTable() const { return m_infoTable; }
-  ctallybank* TallyBank(int id) const;
-  cqueue* EventQueue() const { return m_queue; }
+  cinfotable* InfoTable() const;
+  const ctallybank* TallyBank(int id) const;
+  cqueue* EventQueue() const;
+  ctallyengine* Engine() const { return m_engine; }
   ccsilink* CsiLink() const { return m_csiLink; }
   FILE* CaptureFile() const { return m_captureFile; }
   clogfile* Log() const { return m_log; }
@@ -211,10 +203,8 @@ class zelvanorFrame : public wxFrame, public ccallback {
   void CreateTransport();
   void ReleaseForShutdown();
 
-  // slot publishing (frame_slots.cpp): stores a changed slot value and
-  // sends it as a revertive (0 and nothing done when unchanged); with
-  // `report` the change is also shown, traced and counted as sent.
-  int PublishSlotChange(int slot, const char* value, bool report);
+  // the engine's hooks (frame_connection.cpp)
+  void ConnectEngine();
 
   // message list (frame_messages.cpp)
   void AppendLine(const char* text);
@@ -250,11 +240,8 @@ class zelvanorFrame : public wxFrame, public ccallback {
   // components and state
   cprofile* m_profile;
   ctcp* m_tcp;
-  ckahuna* m_kahuna;
+  ctallyengine* m_engine;
   ccsilink* m_csiLink;
-  cqueue* m_queue;
-  cinfotable* m_infoTable;
-  ctallybank* m_banks[TALLY_BANKS];
   clogfile* m_log;
   char m_mixerAddress[ADDRESS_SIZE];
   int32_t m_workstation;
@@ -267,17 +254,12 @@ class zelvanorFrame : public wxFrame, public ccallback {
   int32_t m_windowY;
   int32_t m_mixerPort;
   int32_t m_meBankMode;
-  int32_t m_bncsTx;
-  int32_t m_bncsRx;
-  int32_t m_mixerTx;
-  int32_t m_mixerRx;
   char m_systemPath[PATH_SIZE];
   char m_logFolder[PATH_SIZE];
   char m_configFolder[PATH_SIZE];
   char m_configPath[PATH_SIZE];
   bool m_ready;
   FILE* m_captureFile;
-  bool m_connected;
   uint32_t m_systemType;
   // The frame has been moved to the stored position; before that there is
   // no position worth saving (a stop signal may come that early).

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bncs/ccommandtext.h"
 #include "bncs/ccopydata.h"
 #include "bncs/ccsilink.h"
 #include "support/ctokenizer.h"
-#include "support/textutil.h"
 
 namespace {
 
@@ -193,17 +193,13 @@ int ParseCommand(const char* command, int* number1, int* number2, int* number3, 
     default: family = CSI_FAMILY_OTHER; break;
   }
 
-  ctokenizer tokens;
-  tokens.Reset();
-  tokens.SetQuote('\'', kSubstitute);
-  tokens.Split(copy, ' ');
-  if (number1) *number1 = tokens.GetToken(1);
-  if (number2) *number2 = tokens.GetToken(2);
+  ccommandtext tokens(copy, kSubstitute);
+  if (number1) *number1 = tokens.Number(1);
+  if (number2) *number2 = tokens.Number(2);
+  // Token 4 is the text, and for an "I" command number 3 as well.
+  tokens.UnquotedText(4, tokenText, sizeof tokenText);
 
-  snprintf(tokenText, sizeof tokenText, "%s", tokens.GetTokenText(4));
-  StripQuotes(tokenText, '\'');
-
-  if (number3) *number3 = family == CSI_FAMILY_I ? atoi(tokenText) : tokens.GetToken(3);
+  if (number3) *number3 = family == CSI_FAMILY_I ? atoi(tokenText) : tokens.Number(3);
   if (text && textSize > 0) {
     snprintf(text, (size_t)textSize, "%s", tokenText);
     for (char* p = text; *p; ++p)

@@ -7,7 +7,6 @@ if(ZV_GUI AND NOT WIN32)
   add_executable(app_tests
     ${CMAKE_CURRENT_LIST_DIR}/app/appmain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app/fakecsi.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/app/logic_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app/frame_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app/mainloop_test.cpp)
   target_link_libraries(app_tests PRIVATE zv_app zv_testenv GTest::gtest)

@@ -1,9 +1,12 @@
-// The parser of incoming command texts.
+// The parser of incoming command texts: ParseCommand and the number reading
+// of poll and query texts.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
+#include "bncs/ccommandtext.h"
 #include "bncs/ccsilink.h"
 #include "tests/common/testenv.h"
 
@@ -71,4 +74,30 @@ TEST(ParseCommand, DestinationsAreOptionalAndTextsAreBounded) {
   many[0] = 'R';
   EXPECT_EQ(ParseCommand(many.c_str(), &n1, nullptr, nullptr, text, sizeof text), CSI_FAMILY_R);
   EXPECT_EQ(n1, 0);
+}
+
+TEST(CommandNumbers, ReadLikeScanfButNeverOverflow) {
+  struct Case {
+    const char* text;
+    int count;
+    int n[4];
+  } cases[] = {
+      {"12 1 3 7", 4, {12, 1, 3, 7}},
+      {"  12   1\t3 7 99", 4, {12, 1, 3, 7}},
+      {"12 -5 +3 7", 4, {12, -5, 3, 7}},
+      {"12 1 3", 3, {12, 1, 3, 0}},
+      {"12", 1, {12, 0, 0, 0}},
+      {"", 0, {0, 0, 0, 0}},
+      {"abc", 0, {0, 0, 0, 0}},
+      {"12abc 4", 1, {12, 0, 0, 0}},
+      {"12 - 3", 1, {12, 0, 0, 0}},
+      {"99999999999999999999 1 2 3", 4, {INT_MAX, 1, 2, 3}},
+      {"12 -99999999999999999999 2 3", 4, {12, INT_MIN, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    int n[4] = {0, 0, 0, 0};
+    EXPECT_EQ(ccommandtext::ReadNumbers(c.text, n, 4), c.count) << c.text;
+    for (int i = 0; i < c.count; ++i) EXPECT_EQ(n[i], c.n[i]) << c.text << " #" << i;
+  }
+  EXPECT_EQ(ccommandtext::ReadNumbers(nullptr, nullptr, 4), 0);
 }

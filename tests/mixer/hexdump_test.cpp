@@ -1,6 +1,8 @@
-// HexDump: one trace line per 16 bytes, fixed columns, at most 8192 bytes.
+// HexDump: one trace line per 16 bytes, fixed columns, at most 8192 bytes;
+// the lines themselves (FormatHexLine).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,4 +38,39 @@ TEST(HexDump, LengthIsCutTo8192AndZeroWritesNothing) {
 
   EXPECT_TRUE(CaptureStderrLines([&] { HexDump(bytes.data(), 0); }).empty());
   EXPECT_TRUE(CaptureStderrLines([&] { HexDump(nullptr, 5); }).empty());
+}
+
+// The same line for the message list's dump of received bytes.
+namespace {
+
+std::string HexLine(const std::string& bytes, unsigned offset) {
+  char line[HEXLINE_SIZE];
+  FormatHexLine(reinterpret_cast<const unsigned char*>(bytes.data()),
+                static_cast<int>(bytes.size()), offset, line, sizeof line);
+  return line;
+}
+
+}  // namespace
+
+TEST(HexLine, FullAndPartialLinesHaveFixedColumns) {
+  EXPECT_EQ(HexLine("ABCDEFGHIJKLMNOP", 0),
+            "0000: 41 42 43 44 45 46 47 48 49 4a 4b 4c 4d 4e 4f 50   ABCDEFGHIJKLMNOP");
+  // Every byte group ends in a blank; then 50 - 3k blanks for k bytes.
+  EXPECT_EQ(HexLine("QRST", 16), "0010: 51 52 53 54 " + std::string(38, ' ') + "QRST");
+  // Non-printable bytes show as '.', a '%' stays as it is.
+  EXPECT_EQ(HexLine(std::string("\x00\x25\x7f", 3), 0),
+            "0000: 00 25 7f " + std::string(41, ' ') + ".%.");
+  EXPECT_EQ(HexLine(std::string("\xf1\xff", 2), 0x1f90),
+            "1f90: f1 ff " + std::string(44, ' ') + "..");
+  // A full line is 72 characters.
+  EXPECT_EQ(HexLine(std::string(16, '\x01'), 0).size(), 72u);
+}
+
+TEST(HexLine, NeverOverflowsASmallBuffer) {
+  char small[10];
+  memset(small, 'x', sizeof small);
+  FormatHexLine(reinterpret_cast<const unsigned char*>("ABCDEFGHIJKLMNOP"), 16, 0, small,
+                sizeof small);
+  EXPECT_EQ(strlen(small), 9u);
+  EXPECT_STREQ(small, "0000: 41 ");
 }

@@ -1,9 +1,28 @@
-#include "app/commandtext.h"
+#include "bncs/ccommandtext.h"
 
 #include <cctype>
 #include <climits>
+#include <cstdio>
 
-int ReadCommandNumbers(const char* text, int* numbers, int max) {
+#include "support/textutil.h"
+
+ccommandtext::ccommandtext(const char* text, char substitute) {
+  tokens_.Reset();
+  tokens_.SetQuote('\'', substitute);
+  tokens_.Split(text ? text : "", ' ');
+}
+
+int ccommandtext::Number(int index) { return tokens_.GetToken(index); }
+
+const char* ccommandtext::Text(int index) { return tokens_.GetTokenText(index); }
+
+void ccommandtext::UnquotedText(int index, char* dest, size_t size) {
+  if (!dest || size == 0) return;
+  snprintf(dest, size, "%s", tokens_.GetTokenText(index));
+  StripQuotes(dest, '\'');
+}
+
+int ccommandtext::ReadNumbers(const char* text, int* numbers, int max) {
   if (!text || !numbers) return 0;
   int count = 0;
   const char* p = text;
@@ -30,10 +49,4 @@ int ReadCommandNumbers(const char* text, int* numbers, int max) {
     numbers[count++] = static_cast<int>(value);
   }
   return count;
-}
-
-int InfoWriteSlot(int slot) {
-  if (slot == 4095) return 4096;
-  if (slot == 4096) return 4095;
-  return slot;
 }

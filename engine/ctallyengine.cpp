@@ -1,0 +1,299 @@
+// The mixer side of the engine: the queue of transport events and its drain,
+// the framer, and the decoding of mixer messages into the tally banks and
+// the source slots.
+#include "engine/ctallyengine.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "bncs/cinfotable.h"
+#include "mixer/ckahuna.h"
+#include "mixer/ctallybank.h"
+#include "mixer/hexdump.h"
+#include "mixer/kahunamessages.h"
+#include "support/cqueue.h"
+#include "support/events.h"
+#include "support/trace.h"
+
+namespace {
+
+const int TRACE_SIZE = 4096;
+const char SEPARATOR[] =
+    "----------------------------------------------------------------------------------------"
+    "------------";
+
+}  // namespace
+
+ctallyengine::ctallyengine()
+    : framer_(nullptr), queue_(nullptr), table_(nullptr), capture_(nullptr),
+      counters_{0, 0, 0, 0}, deviceNumber_(0), txrxMode_(0), diagnosticMode_(0),
+      meBankMode_(0), connected_(false), draining_(false) {
+  for (int i = 0; i < TALLY_BANKS; ++i) banks_[i] = nullptr;
+}
+
+ctallyengine::~ctallyengine() {
+  delete framer_;
+  for (int i = 0; i < TALLY_BANKS; ++i) delete banks_[i];
+  delete queue_;
+  delete table_;
+}
+
+void ctallyengine::CreateMixerParts() {
+  if (!framer_) framer_ = new ckahuna(this);
+  framer_->SetCaptureFile(capture_);
+  for (int id = 0; id < TALLY_BANKS; ++id)
+    if (!banks_[id]) banks_[id] = new ctallybank(id);
+}
+
+void ctallyengine::CreateQueue() {
+  if (queue_) return;
+  queue_ = new cqueue(0);
+  queue_->Create(QUEUE_DATA_SIZE, QUEUE_ENTRIES);
+}
+
+void ctallyengine::SetCaptureFile(FILE* file) {
+  capture_ = file;
+  if (framer_) framer_->SetCaptureFile(file);
+}
+
+void ctallyengine::ClearCounters() { counters_ = Counters{0, 0, 0, 0}; }
+
+const ctallybank* ctallyengine::TallyBank(int id) const {
+  return id >= 0 && id < TALLY_BANKS ? banks_[id] : nullptr;
+}
+
+// ------------------------------------------------------------ queue, drain
+
+void ctallyengine::QueueTransportEvent(int32_t instanceId, int32_t eventCode, int32_t first,
+                                       int32_t second, int32_t third, void* data) {
+  if (!queue_) return;
+  switch (eventCode) {
+    case EV_DEVICE_RX:
+    case EV_TCP_DATA: {
+      // The transport hands over up to 16384 bytes at once, an entry holds
+      // 4096: a longer chunk becomes several entries, in order, each naming
+      // its own byte count, so that no mixer byte is lost on the way to the
+      // parser.
+      const unsigned char* bytes = static_cast<const unsigned char*>(data);
+      // A count of 0 or less (peer closed, receive error) queues nothing.
+      int32_t left = bytes ? first : 0;
+      while (left > 0) {
+        int32_t piece = left < QUEUE_DATA_SIZE ? left : QUEUE_DATA_SIZE;
+        if (!queue_->PutCopy(instanceId, eventCode, piece, second, third, bytes, piece)) break;
+        bytes += piece;
+        left -= piece;
+      }
+      if (eventCode == EV_DEVICE_RX) ++counters_.mixerRx;
+      break;
+    }
+    default:
+      queue_->Put(instanceId, eventCode, first, second, third, data);
+      break;
+  }
+}
+
+void ctallyengine::DrainQueue() {
+  // A drain started while one runs (from a nested event loop) would take
+  // entries out from under the running one; that one goes on until the
+  // queue is empty anyway.
+  if (!queue_ || draining_) return;
+  draining_ = true;
+  unsigned char buffer[QUEUE_DATA_SIZE];
+  int32_t instanceId = 0, eventCode = 0, first = 0, second = 0, third = 0;
+  while (queue_->GetCopy(&instanceId, &eventCode, &first, &second, &third, buffer,
+                         sizeof buffer)) {
+    switch (eventCode) {
+      case EV_TCP_CLOSED:
+        if (hooks_.connection) hooks_.connection(0);
+        AddMessage("%s", connected_ ? "*** TCP Disconnected ***" : "*** TCP Connect Failed ***");
+        connected_ = false;
+        break;
+      case EV_TCP_CONNECTED:
+        if (hooks_.connection) hooks_.connection(1);
+        AddMessage("*** TCP Connected ***");
+        connected_ = true;
+        break;
+      case EV_TCP_ACCEPTED:
+        if (!connected_) {
+          AddMessage("*** TCP Client Connection Accepted ***");
+          connected_ = true;
+        }
+        break;
+      case EV_TCP_DATA: {
+        int32_t count = first < QUEUE_DATA_SIZE ? first : QUEUE_DATA_SIZE;
+        if (count > 0) {
+          if (hooks_.message)
+            ForEachHexLine(buffer, static_cast<unsigned int>(count), HEXDUMP_LIMIT, hooks_.message);
+          if (framer_) framer_->ProcessData(buffer, count);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  draining_ = false;
+}
+
+// ----------------------------------------------------------------- decoding
+
+int32_t ctallyengine::OnCallback(int32_t instanceId, int32_t eventCode, int32_t first,
+                                 int32_t second, int32_t third, void* data) {
+  DecodeMessage(eventCode, first, static_cast<const unsigned char*>(data));
+  return 0;
+}
+
+void ctallyengine::DecodeMessage(int32_t eventCode, int32_t length,
+                                 const unsigned char* message) {
+  if (!message) return;
+  switch (eventCode) {
+    case EV_KAHUNA_STB:
+      DecodeStbMessage(message);
+      break;
+    case EV_KAHUNA_BTB:
+      ForEachHexLine(message, static_cast<unsigned int>(length), TRACE_HEXDUMP_LIMIT,
+                     [this](const char* line) { TraceLine(line); });
+      DecodeBtbMessage(message);
+      break;
+    case EV_KAHUNA_OUTPUT:
+      DecodeOutputStatusMessage(message);
+      break;
+    default:
+      break;
+  }
+}
+
+int ctallyengine::SourceSlot(int cls, int super, int source) {
+  switch (cls) {
+    case 1:
+      return source + 1;
+    case 4:
+      return source + 121;
+    case 5:
+      return source + 8 * super + 141;
+    case 6:
+      return source + 2 * super + 189;
+    default:
+      return 0;
+  }
+}
+
+void ctallyengine::SetTally(int bank, int slot, int column, int bit, int value) {
+  if (!banks_[bank]) return;
+  banks_[bank]->Set(static_cast<uint32_t>(slot), static_cast<uint32_t>(column),
+                    static_cast<uint32_t>(bit), static_cast<uint32_t>(value));
+}
+
+void ctallyengine::DecodeStbMessage(const unsigned char* message) {
+  Trace("%s ST", SEPARATOR);
+  int cls = message[kahuna::STB_CLASS];
+  int super = message[kahuna::STB_SUPER];
+  int source = kahuna::TwoByteNumber(message[kahuna::STB_SOURCE_HI], message[kahuna::STB_SOURCE_LO]);
+  int onAir = kahuna::IsOnAir(message[kahuna::STB_FLAGS]) ? 1 : 0;
+  int slot = SourceSlot(cls, super, source);
+  if (slot != 0) {
+    SetTally(0, slot, 0, 0, onAir);
+    Trace("PGM Bank (STB) - Class %d, Super %d, Source %d : Slot %d = %d", cls, super, source, slot,
+          onAir);
+  }
+  UpdateSourceTally();
+  ++counters_.mixerRx;
+}
+
+void ctallyengine::DecodeBtbMessage(const unsigned char* message) {
+  Trace("%s BT", SEPARATOR);
+  ++counters_.mixerRx;
+  if (message[kahuna::BTB_TYPE] == kahuna::BTB_TYPE_VALUE) {
+    int me = message[kahuna::BTB_ME];
+    int idxHi = message[kahuna::BTB_IDX_HI];
+    int idxLo = message[kahuna::BTB_IDX_LO];
+    int cls = message[kahuna::BTB_CLASS];
+    int super = message[kahuna::BTB_SUPER];
+    int source =
+        kahuna::TwoByteNumber(message[kahuna::BTB_SOURCE_HI], message[kahuna::BTB_SOURCE_LO]);
+    int onAir = kahuna::IsOnAir(message[kahuna::BTB_FLAGS]) ? 1 : 0;
+    int slot = SourceSlot(cls, super, source);
+    if (slot != 0 && me <= 5) {
+      SetTally(me + 1, slot, idxHi, idxLo, onAir);
+      Trace(
+          "M/E Bank (BTB) - Class %d, M/E Bank %d, M/E IdxHi %d, M/E IdxLo %d, Super %d, Source "
+          "%d : Slot %d = %d",
+          cls, me + 1, idxHi, idxLo, super, source, slot, onAir);
+    }
+  }
+  UpdateSourceTally();
+  ++counters_.mixerRx;
+}
+
+void ctallyengine::DecodeOutputStatusMessage(const unsigned char* message) {
+  ++counters_.mixerRx;
+  int me = message[kahuna::OUTPUT_ME];
+  if (message[kahuna::OUTPUT_TYPE] != kahuna::OUTPUT_TYPE_VALUE || me > 5) return;
+  int output =
+      kahuna::TwoByteNumber(message[kahuna::OUTPUT_NUMBER_HI], message[kahuna::OUTPUT_NUMBER_LO]);
+  bool flag = kahuna::IsOnAir(message[kahuna::OUTPUT_FLAGS]);
+  ctallybank* bank = banks_[me + 1];
+  if (!bank) return;
+  bank->SetOutputStatus(static_cast<uint32_t>(output), flag ? 1 : 0);
+  if (flag) Trace("ME %d, OP %d is PGM", me, output);
+}
+
+// A source is on air when the programme bank tallies it, or, with M/E bank
+// processing on, when an M/E bank whose output is selected on the programme
+// bank tallies it and that bank has no output flagged by an output status
+// message. The first route found wins. Every source slot is handed to slot
+// publishing in ascending order, changed or not.
+void ctallyengine::UpdateSourceTally() {
+  const int ME_BANKS = 6;
+  const int ME_OUTPUTS = 8;
+  // Programme-bank row of M/E bank 1, output 0 (class 5, super 0, source 0).
+  const int ME_OUTPUT_FIRST_ROW = 141;
+  for (int s = 1; s <= SOURCE_SLOTS; ++s) {
+    bool onAir = banks_[0]->IsOnAir(static_cast<uint32_t>(s));
+    if (!onAir && meBankMode_) {
+      for (int m = 1; m <= ME_BANKS && !onAir; ++m) {
+        if (banks_[m]->AnyOutputStatus()) continue;
+        for (int o = 0; o < ME_OUTPUTS; ++o) {
+          int f = ME_OUTPUT_FIRST_ROW + 8 * (m - 1) + o;
+          if (banks_[0]->IsOnAir(static_cast<uint32_t>(f)) &&
+              banks_[m]->IsOnAir(static_cast<uint32_t>(s))) {
+            Trace("+++ Source %d is live on M/E bank %d via output %d at PGM source slot %d", s,
+                  m, o, f);
+            onAir = true;
+            break;
+          }
+        }
+      }
+    }
+    ProcessSlotUpdate(s, onAir ? "1" : "0");
+  }
+}
+
+// ---------------------------------------------------------------- reporting
+
+void ctallyengine::AddMessage(const char* format, ...) {
+  if (!hooks_.message) return;
+  char text[MESSAGE_SIZE];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  hooks_.message(text);
+}
+
+void ctallyengine::Trace(const char* format, ...) {
+  char text[TRACE_SIZE];
+  va_list args;
+  va_start(args, format);
+  int n = vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (n < 0) text[0] = '\0';
+  TraceLine(text);
+}
+
+void ctallyengine::TraceLine(const char* line) {
+  if (hooks_.trace)
+    hooks_.trace(line);
+  else
+    TraceMessage("%s", line);
+}

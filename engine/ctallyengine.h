@@ -1,0 +1,161 @@
+// The driver's tally pipeline without a window: mixer bytes and control-system
+// commands go in; revertives, message-list lines, trace lines and the state
+// of the mixer connection come out through the hooks below. The engine owns
+// the stream framer, the seven tally banks, the slot table and the deferred
+// event queue; it publishes through whatever its owner gives it for sending
+// revertives (the CSI link in the program, a recorder in tests).
+//
+// The owner keeps the window's part: it hands transport events and mixer
+// messages from its dispatcher to QueueTransportEvent and DecodeMessage,
+// command texts to HandleCsiCommand, calls DrainQueue from its 100 ms timer,
+// and shows what the hooks report.
+//
+// Everything runs on one thread (the GUI thread in the program). The engine
+// neither waits nor posts by itself: its owner drains the queue.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+
+#include "support/ccallback.h"
+
+class cinfotable;
+class ckahuna;
+class cqueue;
+class ctallybank;
+
+class ctallyengine : private ccallback {
+ public:
+  enum {
+    TALLY_BANKS = 7,
+    SOURCE_SLOTS = 120,
+    QUEUE_DATA_SIZE = 4096,
+    QUEUE_ENTRIES = 1024,
+    // The message list shows at most this many bytes of one chunk.
+    HEXDUMP_LIMIT = 8096,
+    // The trace shows at most this many bytes of one BTB message.
+    TRACE_HEXDUMP_LIMIT = 8192,
+    MESSAGE_SIZE = 1024,
+  };
+  enum { TXRX_RXONLY = 1, TXRX_TXRX = 2 };
+
+  struct Counters {
+    int32_t bncsTx;   // revertives sent while TxRx
+    int32_t bncsRx;   // commands received
+    int32_t mixerTx;  // nothing is ever sent to the mixer
+    int32_t mixerRx;  // mixer messages decoded (a BTB twice) and EV_DEVICE_RX events
+  };
+
+  // What the engine reports. Empty hooks are skipped, except `trace`,
+  // whose lines then go to TraceMessage. The banks and the framer trace
+  // through TraceMessage themselves, so a trace hook sees the engine's own
+  // lines only; the program leaves it empty to keep one ordered trace.
+  struct Hooks {
+    // A line for the message list.
+    std::function<void(const char* line)> message;
+    // A trace line.
+    std::function<void(const char* line)> trace;
+    // The mixer connection as the driver sees it: 1 connected, 0 not.
+    std::function<void(int state)> connection;
+    // Sends the revertive "IR %03d %03d '%s'" (device, slot, text) with the
+    // 16-bit parameter, as the query's message when `query`, with bit 15 on
+    // the parameter when `last`; 1 when sent, 0 when refused.
+    std::function<int(int device, int slot, const char* text, int param, bool query, bool last)>
+        revertive;
+  };
+
+  ctallyengine();
+  // Releases the parts (the program never destroys its engine; tests do).
+  ~ctallyengine();
+
+  void SetHooks(const Hooks& hooks) { hooks_ = hooks; }
+
+  // --- start-up, in this order
+  // The stream framer and the seven banks, all clear.
+  void CreateMixerParts();
+  // The event queue: 1024 entries of 4096 bytes.
+  void CreateQueue();
+  // The slot table on its data file, created when missing. True when the
+  // file is open.
+  bool OpenSlotTable(const char* path);
+
+  // --- settings
+  void SetDeviceNumber(int32_t device) { deviceNumber_ = device; }
+  void SetTxRxMode(int32_t mode) { txrxMode_ = mode; }
+  void SetDiagnosticMode(int32_t value) { diagnosticMode_ = value; }
+  void SetMEBankMode(int32_t value) { meBankMode_ = value; }
+  // Every byte fed to the framer is also written here (null: nowhere).
+  void SetCaptureFile(FILE* file);
+
+  // --- mixer side
+  // Queues a transport event (EV_DEVICE_RX, EV_TCP_...); data is copied,
+  // a chunk longer than one entry becomes several entries in order.
+  void QueueTransportEvent(int32_t instanceId, int32_t eventCode, int32_t first, int32_t second,
+                           int32_t third, void* data);
+  // Handles every queued event in arrival order: connection changes, and
+  // received bytes dumped to the message list and fed to the framer.
+  void DrainQueue();
+  // Decodes one mixer message (EV_KAHUNA_STB, _BTB or _OUTPUT with its
+  // length); other codes and a null message do nothing.
+  void DecodeMessage(int32_t eventCode, int32_t length, const unsigned char* message);
+
+  // --- control-system side
+  // Stores a changed slot value and publishes it (0 and nothing done when
+  // unchanged); shown while diagnostics are on, traced, counted while TxRx.
+  int ProcessSlotUpdate(int slot, const char* value);
+  // The same without the report, trace and count.
+  int UpdateSlot(int slot, const char* value);
+  // Polls, queries and info writes from the CSI client.
+  void HandleCsiCommand(const char* text);
+  void HandleInfoWrite(const char* text);
+
+  // --- state
+  bool IsConnected() const { return connected_; }
+  const Counters& GetCounters() const { return counters_; }
+  void ClearCounters();
+  // Banks are changed by mixer messages only, so they are handed out for
+  // reading.
+  const ctallybank* TallyBank(int id) const;
+  cinfotable* SlotTable() const { return table_; }
+  cqueue* EventQueue() const { return queue_; }
+
+  // Slot number of a tallied item, 0 for none.
+  static int SourceSlot(int cls, int super, int source);
+  // Slot under which an info write is stored and published: 4095 and 4096
+  // trade places, every other slot stays.
+  static int InfoWriteSlot(int slot);
+
+ private:
+  // The framer's messages.
+  int32_t OnCallback(int32_t instanceId, int32_t eventCode, int32_t first, int32_t second,
+                     int32_t third, void* data) override;
+
+  void DecodeStbMessage(const unsigned char* message);
+  void DecodeBtbMessage(const unsigned char* message);
+  void DecodeOutputStatusMessage(const unsigned char* message);
+  void SetTally(int bank, int slot, int column, int bit, int value);
+  void UpdateSourceTally();
+  int PublishSlotChange(int slot, const char* value, bool report);
+
+  void AddMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void TraceLine(const char* line);
+  int SendRevertive(int device, int slot, const char* text, int param, bool query, bool last);
+
+  Hooks hooks_;
+  ckahuna* framer_;
+  ctallybank* banks_[TALLY_BANKS];
+  cqueue* queue_;
+  cinfotable* table_;
+  FILE* capture_;
+  Counters counters_;
+  int32_t deviceNumber_;
+  int32_t txrxMode_;
+  int32_t diagnosticMode_;
+  int32_t meBankMode_;
+  bool connected_;
+  bool draining_;
+
+  ctallyengine(const ctallyengine&) = delete;
+  ctallyengine& operator=(const ctallyengine&) = delete;
+};

@@ -1,0 +1,126 @@
+// The control-system side of the engine: every change of a slot value is
+// stored in the slot table and sent at once as a revertive; polls and
+// queries are answered from the slot table; info writes are stored and
+// published.
+#include <cstdio>
+#include <cstring>
+
+#include "bncs/ccommandtext.h"
+#include "bncs/cinfotable.h"
+#include "engine/ctallyengine.h"
+
+namespace {
+
+const int FIRST_SLOT = 1;
+const int LAST_SLOT = 4096;
+const int COMMAND_COPY = 512;
+// Carries quoted blanks while an info write is split.
+const char INFO_WRITE_SUBSTITUTE = 17;
+// A slot text and its terminator as the slot table reads it (257), with
+// room to spare for a text that the table cuts on writing.
+const int SLOT_TEXT = 1024;
+
+}  // namespace
+
+bool ctallyengine::OpenSlotTable(const char* path) {
+  if (!table_) table_ = new cinfotable();
+  return table_->Open(path);
+}
+
+int ctallyengine::InfoWriteSlot(int slot) {
+  if (slot == 4095) return 4096;
+  if (slot == 4096) return 4095;
+  return slot;
+}
+
+int ctallyengine::SendRevertive(int device, int slot, const char* text, int param, bool query,
+                                bool last) {
+  return hooks_.revertive ? hooks_.revertive(device, slot, text, param, query, last) : 0;
+}
+
+int ctallyengine::ProcessSlotUpdate(int slot, const char* value) {
+  return PublishSlotChange(slot, value, true);
+}
+
+int ctallyengine::UpdateSlot(int slot, const char* value) {
+  return PublishSlotChange(slot, value, false);
+}
+
+int ctallyengine::PublishSlotChange(int slot, const char* value, bool report) {
+  if (!table_ || !value) return 0;
+  char old[SLOT_TEXT] = "";
+  table_->ReadSlot(slot, old);
+  if (strcmp(old, value) == 0) return 0;
+
+  // The slot table cuts a long text in this copy, and the cut text is what
+  // goes out.
+  char text[SLOT_TEXT];
+  snprintf(text, sizeof text, "%s", value);
+  if (report) {
+    if (diagnosticMode_) AddMessage("Update : Slot %d = %s, New = %s", slot, old, text);
+    Trace(
+        "*********************************************** ProcessSlotUpdate : Slot %d = Old = "
+        "%s, New = %s",
+        slot, old, text);
+  }
+  table_->WriteSlot(slot, text);
+  int sent = SendRevertive(deviceNumber_, slot, text, 0, false, false);
+  if (report && txrxMode_ == TXRX_TXRX) ++counters_.bncsTx;
+  return sent;
+}
+
+void ctallyengine::HandleCsiCommand(const char* text) {
+  ++counters_.bncsRx;
+  if (!text) return;
+  char copy[COMMAND_COPY + 1];
+  snprintf(copy, sizeof copy, "%s", text);
+  if (copy[0] == '\0') return;
+
+  char action = copy[1];
+  if (action == 'W') {
+    HandleInfoWrite(copy);
+    return;
+  }
+  if (action != 'P' && action != 'Q') return;
+
+  // "IP device first last workstation". A command that names no range is
+  // dropped; one without the workstation is answered to all (parameter 0).
+  int numbers[4] = {0, 0, 0, 0};
+  int count = strlen(copy) > 3 ? ccommandtext::ReadNumbers(copy + 3, numbers, 4) : 0;
+  if (count < 3) return;
+  int device = numbers[0];
+  int first = numbers[1];
+  int last = numbers[2];
+  int workstation = numbers[3];
+
+  if (device < 1 || device > 999) return;
+  if (!table_ || device != deviceNumber_) return;
+  if (first <= 0) first = FIRST_SLOT;
+  if (last > LAST_SLOT) last = LAST_SLOT;
+  if (last < first) return;
+
+  bool query = action == 'Q';
+  char value[SLOT_TEXT];
+  for (int slot = first; slot <= last; ++slot) {
+    value[0] = '\0';
+    table_->ReadSlot(slot, value);
+    SendRevertive(device, slot, value, workstation, query, slot == last);
+    if (txrxMode_ == TXRX_TXRX) ++counters_.bncsTx;
+  }
+}
+
+void ctallyengine::HandleInfoWrite(const char* text) {
+  if (txrxMode_ != TXRX_TXRX || !text) return;
+  ccommandtext command(text, INFO_WRITE_SUBSTITUTE);
+  int device = command.Number(1);
+  int slot = command.Number(3);
+  if (device != deviceNumber_ || slot < FIRST_SLOT || slot > LAST_SLOT) return;
+
+  char value[SLOT_TEXT];
+  command.UnquotedText(2, value, sizeof value);
+
+  int stored = InfoWriteSlot(slot);
+  if (table_) table_->WriteSlot(stored, value);
+  SendRevertive(deviceNumber_, stored, value, 0, false, false);
+  ++counters_.bncsTx;
+}
