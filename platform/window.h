@@ -11,6 +11,14 @@
 #pragma once
 #ifdef _WIN32
 #include "platform/win/winheaders.h"
+
+namespace port {
+
+// Windows carries window messages between processes itself: there is no bus
+// socket to remove on the way out.
+inline void CloseBus() {}
+
+}  // namespace port
 #else
 #include <string>
 
