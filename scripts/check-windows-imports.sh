@@ -3,7 +3,7 @@
 # itself: everything else (the C++ run time, wxWidgets, SQLite) must be
 # linked in, so that the programs run on a bare workstation.
 set -euo pipefail
-system='^(kernel32|user32|gdi32|comdlg32|comctl32|advapi32|shell32|ole32|oleaut32|uuid|ws2_32|winspool\.drv|shlwapi|version|uxtheme|oleacc|rpcrt4|winmm|msvcrt|imm32|msimg32|wininet|crypt32|bcrypt|dwmapi|usp10|gdiplus|iphlpapi|api-ms-win-[a-z0-9-]+)\.dll$'
+system='^((kernel32|user32|gdi32|comdlg32|comctl32|advapi32|shell32|ole32|oleaut32|ws2_32|shlwapi|version|uxtheme|oleacc|rpcrt4|winmm|msvcrt|imm32|msimg32|wininet|crypt32|bcrypt|dwmapi|usp10|gdiplus|iphlpapi|api-ms-win-[a-z0-9-]+)\.dll|winspool\.drv)$'
 status=0
 for exe in "$@"; do
   if [ ! -f "$exe" ]; then echo "missing: $exe" >&2; status=1; continue; fi
