@@ -20,7 +20,11 @@ void zelvanorFrame::ConnectEngine() {
 
 void zelvanorFrame::OnQueueTimer(wxTimerEvent& event) { DrainQueue(); }
 
-void zelvanorFrame::DrainQueue() { m_engine->DrainQueue(); }
+void zelvanorFrame::DrainQueue() {
+  HoldLines();
+  m_engine->DrainQueue();
+  ShowHeldLines();
+}
 
 void zelvanorFrame::OnReconnectTimer(wxTimerEvent& event) { Reconnect(); }
 

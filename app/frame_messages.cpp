@@ -28,7 +28,11 @@ void zelvanorFrame::AddMessageText(const char* text) { AppendLine(text ? text : 
 // gets the line as the argument of "%s", so a '%' in it reaches the file
 // unchanged.
 void zelvanorFrame::AppendLine(const char* text) {
-  if (m_listBox) {
+  if (m_linesHeld > 0) {
+    m_heldLines.push_back(FromDriverText(text));
+    if (m_heldLines.size() > LIST_LIMIT) m_heldLines.pop_front();
+    ++m_heldLineCount;
+  } else if (m_listBox) {
     if (m_listBox->GetCount() > LIST_LIMIT - 1) m_listBox->Delete(0);
     int index = m_listBox->Append(FromDriverText(text));
     m_listBox->SetSelection(index);
@@ -36,8 +40,32 @@ void zelvanorFrame::AppendLine(const char* text) {
   if (m_log) m_log->WriteLog("%s", text);
 }
 
+void zelvanorFrame::HoldLines() { ++m_linesHeld; }
+
+void zelvanorFrame::ShowHeldLines() {
+  if (m_linesHeld > 0 && --m_linesHeld > 0) return;
+  if (m_heldLineCount == 0 || !m_listBox) return;
+  // What one-by-one adding would leave: the last 101 of the old and the
+  // new lines, the newest selected.
+  wxArrayString lines;
+  for (const wxString& line : m_heldLines) lines.Add(line);
+  if (m_heldLineCount >= LIST_LIMIT) {
+    m_listBox->Clear();
+  } else {
+    size_t count = m_listBox->GetCount();
+    size_t excess = count + m_heldLineCount > LIST_LIMIT ? count + m_heldLineCount - LIST_LIMIT : 0;
+    for (size_t i = 0; i < excess && m_listBox->GetCount() > 0; ++i) m_listBox->Delete(0);
+  }
+  int last = m_listBox->Append(lines);  // the position of the last line
+  m_listBox->SetSelection(last);
+  m_heldLines.clear();
+  m_heldLineCount = 0;
+}
+
 void zelvanorFrame::AddHexDump(const unsigned char* bytes, uint32_t count) {
+  HoldLines();
   ForEachHexLine(bytes, count, HEXDUMP_LIMIT, [this](const char* line) { AppendLine(line); });
+  ShowHeldLines();
 }
 
 int32_t zelvanorFrame::BncsTxCount() const { return m_engine->GetCounters().bncsTx; }

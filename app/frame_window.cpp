@@ -74,6 +74,7 @@ zelvanorFrame::zelvanorFrame(wxWindow* parent, wxWindowID id)
       m_diagnosticsItem(nullptr), m_netRx(nullptr), m_statusBar(nullptr), m_logo(nullptr),
       m_clearCountersItem(nullptr), m_devTx(nullptr), m_captureItem(nullptr),
       m_meBanksItem(nullptr), m_optionsMenu(nullptr), m_devTxLabel(nullptr), m_listBox(nullptr),
+      m_linesHeld(0), m_heldLineCount(0),
       m_profile(nullptr), m_tcp(nullptr), m_engine(nullptr), m_csiLink(nullptr),
       m_log(nullptr), m_workstation(0), m_deviceNumber(0), m_txrxMode(0), m_diagnosticMode(0),
       m_loggingMode(0), m_captureMode(0), m_windowX(150), m_windowY(100), m_mixerPort(0),

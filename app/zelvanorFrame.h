@@ -19,6 +19,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 
 #include <wx/frame.h>
 #include <wx/timer.h>
@@ -208,6 +209,12 @@ class zelvanorFrame : public wxFrame, public ccallback {
 
   // message list (frame_messages.cpp)
   void AppendLine(const char* text);
+  // Lines added between these two reach the list together at the end:
+  // only the last 101 can show, so a drain that dumps thousands of lines
+  // touches the list about a hundred times, not thousands. Nothing draws in
+  // between, so the list looks as if they had been added one by one. Nests.
+  void HoldLines();
+  void ShowHeldLines();
 
   // GUI fields
   wxStaticText* m_netRxLabel;
@@ -236,6 +243,9 @@ class zelvanorFrame : public wxFrame, public ccallback {
   wxMenu* m_optionsMenu;
   wxStaticText* m_devTxLabel;
   wxListBox* m_listBox;
+  int m_linesHeld;
+  size_t m_heldLineCount;
+  std::deque<wxString> m_heldLines;  // the last LIST_LIMIT of them
 
   // components and state
   cprofile* m_profile;

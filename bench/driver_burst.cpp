@@ -1,11 +1,14 @@
 // Throughput of the running driver: a burst of BTB messages sent at once
 // on the mixer connection, measured until the last revertive reaches the CSI
 // client stand-in, with the CPU time the driver spent on it
-// (/proc/<pid>/stat). Two bursts:
+// (/proc/<pid>/stat), beside the floor measured in the same run: revertives
+// that this process sends itself to the same stand-in. Two bursts:
 //   - every message toggles a source that M/E bank 1 puts on air, so every
 //     message ends in a revertive (decoding, hex dump, slot table, bus);
+//     goal: at least 0.8 times the rate of the bare revertives;
 //   - every message toggles a source of M/E bank 2, which is not on air: no
-//     slot changes, one marker message at the end (decoding and hex dump).
+//     slot changes, one marker message at the end (decoding and hex dump);
+//     goal: at least 100000 messages/s and under 10 us of driver CPU each.
 //
 // Usage: xvfb-run -a bench_driver_burst [messages]   (default 20000)
 #include <cstdio>
@@ -15,7 +18,13 @@
 
 namespace {
 
-bool Burst(DriverBench& bench, int messages, int me, const char* title, bool revertiveEach) {
+struct BurstResult {
+  double rate;        // messages per second, first send to last revertive
+  double cpuMicros;   // driver CPU per message
+};
+
+bool Burst(DriverBench& bench, int messages, int me, const char* title, bool revertiveEach,
+           BurstResult* result) {
   std::vector<unsigned char> bytes;
   bytes.reserve(messages * 16 + 24);
   for (int i = 0; i < messages; ++i) {
@@ -36,21 +45,19 @@ bool Burst(DriverBench& bench, int messages, int me, const char* title, bool rev
   BenchClock::time_point sent = BenchClock::now();
   int last = revertiveEach ? bench.WaitCount("IR 001 010 ", messages, from, 600000)
                            : bench.WaitCount("IR 001 061 '1'", 1, from, 600000);
-  int got = 0;
-  for (const auto& line : bench.Standin().Lines())
-    if (line.find("IR 001 010 ") != std::string::npos) ++got;
   if (last < 0) {
     fprintf(stderr, "%s: the last revertive did not arrive within 10 minutes\n", title);
     return false;
   }
   double ms = Millis(t0, bench.Standin().LineTime(last));
   double cpu = bench.DriverCpuSeconds() - cpu0;
+  result->rate = messages / (ms / 1000.0);
+  result->cpuMicros = cpu * 1e6 / messages;
   printf("%s\n", title);
   printf("  %d BTB messages (%zu bytes) written in %.1f ms\n", messages, bytes.size(),
          Millis(t0, sent));
-  printf("  last revertive after %.1f ms: %.0f messages/s\n", ms, messages / (ms / 1000.0));
-  printf("  driver CPU time: %.3f s (%.1f us per message)\n", cpu, cpu * 1e6 / messages);
-  (void)got;
+  printf("  last revertive after %.1f ms: %.0f messages/s\n", ms, result->rate);
+  printf("  driver CPU time: %.3f s (%.1f us per message)\n", cpu, result->cpuMicros);
   return true;
 }
 
@@ -62,6 +69,8 @@ int main(int argc, char** argv) {
   messages &= ~1;  // an even count ends with the source off again
   DriverBench bench;
   if (!bench.Start(true)) return 1;
+  printf("driver pid %d\n", static_cast<int>(bench.DriverPid()));
+  fflush(stdout);
 
   // Output 0 of M/E bank 1 on the programme (slot 141); the first message
   // publishes all 120 source slots.
@@ -71,12 +80,43 @@ int main(int argc, char** argv) {
     fprintf(stderr, "the first tally message was not published\n");
     return 1;
   }
-  if (!Burst(bench, messages, 0, "burst A: every BTB message changes slot 10 (one revertive each)",
-             true))
+
+  // The floor, in rounds right before and right after the burst that
+  // depends on it.
+  std::vector<double> floor;
+  auto measureFloor = [&] {
+    for (int round = 0; round < 3; ++round) {
+      double each = bench.BareRevertiveMicros(4096);
+      if (each <= 0) return false;
+      floor.push_back(each);
+    }
+    return true;
+  };
+  if (!measureFloor()) {
+    fprintf(stderr, "no CSI link of this process to the stand-in\n");
     return 1;
+  }
+  BurstResult a, b;
+  if (!Burst(bench, messages, 0, "burst A: every BTB message changes slot 10 (one revertive each)",
+             true, &a))
+    return 1;
+  if (!measureFloor()) return 1;
+  double bare = Percentile(floor, 0.5);
+  printf("bare revertives from this process to the same stand-in, 6 rounds of 4096 around burst "
+         "A: median %.1f us each (%.0f/s), fastest %.1f us, slowest %.1f us\n",
+         bare, 1e6 / bare, Percentile(floor, 0), Percentile(floor, 1));
   if (!Burst(bench, messages, 1,
              "burst B: BTB messages of an M/E bank off air (no slot changes), then one marker",
-             false))
+             false, &b))
     return 1;
+
+  double ratio = a.rate * bare / 1e6;
+  printf("goals:\n");
+  printf("  burst A %.2f x the bare revertive rate (goal at least 0.80): %s\n", ratio,
+         ratio >= 0.8 ? "met" : "NOT MET");
+  printf("  burst B %.0f messages/s (goal at least 100000): %s\n", b.rate,
+         b.rate >= 100000 ? "met" : "NOT MET");
+  printf("  burst B %.1f us of driver CPU per message (goal under 10): %s\n", b.cpuMicros,
+         b.cpuMicros < 10 ? "met" : "NOT MET");
   return 0;
 }

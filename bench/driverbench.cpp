@@ -114,6 +114,22 @@ bool DriverBench::Start(bool meBanks) {
   return false;
 }
 
+double DriverBench::BareRevertiveMicros(int count) {
+  if (!link_) {
+    link_.reset(new ccsilink());
+    // Not registered: the stand-in keeps sending its commands to the
+    // driver, the device that registered last.
+    if (!link_->Connect(nullptr, 1)) {
+      link_.reset();
+      return 0;
+    }
+  }
+  BenchClock::time_point t0 = BenchClock::now();
+  for (int i = 0; i < count; ++i)
+    link_->SendIR(2, i % 4096 + 1, (i & 1) ? "1" : "0", 0, false, false);
+  return Millis(t0, BenchClock::now()) * 1000.0 / count;
+}
+
 bool DriverBench::SendBytes(const std::vector<unsigned char>& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bncs/ccsilink.h"
 #include "tests/e2e/childprocess.h"
 
 typedef std::chrono::steady_clock BenchClock;
@@ -25,6 +26,12 @@ class DriverBench {
   // as given, accepts the driver's mixer connection and waits until the
   // driver answers a poll. False (with a message on stderr) on failure.
   bool Start(bool meBanks);
+
+  // The floor: `count` revertives sent by this process itself, through a
+  // CSI link of its own (as device 2, not registered), to the same stand-in,
+  // answered as the driver's are. Microseconds per revertive; 0 when no link
+  // came up.
+  double BareRevertiveMicros(int count);
 
   // Sends mixer bytes on the driver's connection; false when it broke.
   bool SendBytes(const std::vector<unsigned char>& bytes);
@@ -52,6 +59,7 @@ class DriverBench {
   unsigned long standinWindow_ = 0;
   std::unique_ptr<ChildProcess> standin_;
   std::unique_ptr<ChildProcess> driver_;
+  std::unique_ptr<ccsilink> link_;
 };
 
 double Millis(BenchClock::time_point a, BenchClock::time_point b);

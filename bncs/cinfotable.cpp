@@ -20,7 +20,7 @@ long RecordOffset(int slot) { return (long)(slot - 1) * INFOTABLE_RECORD; }
 
 }  // namespace
 
-cinfotable::cinfotable() : file_(nullptr), debug_(nullptr), cacheMode_(0) {
+cinfotable::cinfotable() : file_(nullptr), debug_(nullptr), cacheMode_(0), writeThrough_(false) {
   memset(changed_, 0, sizeof changed_);
   memset(slots_, 0, sizeof slots_);
 }
@@ -47,6 +47,13 @@ void cinfotable::SetCacheMode(int flag) {
     }
     cacheMode_ = flag;
   }
+}
+
+void cinfotable::SetWriteThrough(bool flag) {
+  // Whatever is still pending goes out first, so that from now on the file
+  // never lags behind the memory copy.
+  if (flag && cacheMode_ == 1) Flush();
+  writeThrough_ = flag;
 }
 
 void cinfotable::LoadCache() {
@@ -140,6 +147,18 @@ char* cinfotable::GetSlot(int slot) {
   return g_slotBuffer;
 }
 
+bool cinfotable::SlotEquals(int slot, const char* text) {
+  if (!text) return false;
+  if (cacheMode_ == 1) {
+    // A slot out of range reads as the empty text.
+    if (!ValidSlot(slot) || !slots_[slot]) return text[0] == '\0';
+    return strcmp(slots_[slot], text) == 0;
+  }
+  char record[INFOTABLE_RECORD + 1];
+  ReadRecord(slot, record);
+  return strcmp(record, text) == 0;
+}
+
 bool cinfotable::WriteSlot(int slot, char* text) {
   if (!text) return false;
   // Cut the caller's own text, so that what is published is what is stored.
@@ -151,9 +170,13 @@ bool cinfotable::WriteSlot(int slot, const char* text) {
   if (!text) return false;
   if (cacheMode_ == 1) {
     if (!ValidSlot(slot) || !slots_[slot]) return false;
+    // Written through, the memory copy takes only what the file took, so
+    // it always reads as a direct table on the same file would.
+    if (writeThrough_ && !WriteRecord(slot, text)) return false;
     size_t n = strnlen(text, INFOTABLE_MAX_TEXT);
     memcpy(slots_[slot], text, n);
     slots_[slot][n] = 0;
+    if (writeThrough_) return fflush(file_) == 0;
     changed_[slot] = true;
     return true;
   }

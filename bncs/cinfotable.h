@@ -10,7 +10,9 @@
 // on every call; each write is handed to the operating system before
 // WriteSlot returns, so a process killed right after a write keeps it.
 // Cache mode keeps every slot in memory and writes changed slots back on
-// Flush and Close.
+// Flush and Close; with write-through on, each write goes to the file at once
+// as in direct mode, so reads and comparisons cost no file access and a
+// process killed right after a write still keeps it.
 //
 // Slot numbers outside 1..4096, and calls while no file is open, read the
 // empty text and write nothing (cache mode ReadSlot leaves the destination
@@ -36,6 +38,9 @@ class cinfotable {
   // Normally called before Open; switched on later, the memory copy is read
   // from the open file, and switched off, pending slots are written first.
   void SetCacheMode(int flag);
+  // Cache mode: every write also stores its record in the file and hands it
+  // to the operating system before WriteSlot returns. Off by default.
+  void SetWriteThrough(bool flag);
   // Opens the data file for reading and writing, creating it (all zero, full
   // size) when missing. True when open. The path is a port-layer path.
   bool Open(const char* path);
@@ -44,6 +49,9 @@ class cinfotable {
   // The slot's text in a buffer shared by every table, valid until the next
   // call.
   char* GetSlot(int slot);
+  // Whether the slot holds exactly this text (what ReadSlot would give);
+  // in cache mode without copying or touching the file.
+  bool SlotEquals(int slot, const char* text);
   // Stores the text, cut to 255 characters. This overload cuts the caller's
   // own text too, so a caller that publishes the text afterwards publishes
   // what was stored. True when stored.
@@ -69,6 +77,7 @@ class cinfotable {
   FILE* file_;
   cdebug* debug_;
   int cacheMode_;
+  bool writeThrough_;
   bool changed_[INFOTABLE_SLOTS + 1];
   char* slots_[INFOTABLE_SLOTS + 1];
 

@@ -178,10 +178,13 @@ int ctallyengine::SourceSlot(int cls, int super, int source) {
   }
 }
 
+// Every change to a bank goes through here, so that the mirror the source
+// derivation reads never lags behind the bank.
 void ctallyengine::SetTally(int bank, int slot, int column, int bit, int value) {
   if (!banks_[bank]) return;
   banks_[bank]->Set(static_cast<uint32_t>(slot), static_cast<uint32_t>(column),
                     static_cast<uint32_t>(bit), static_cast<uint32_t>(value));
+  tally_.RowChanged(*banks_[bank], static_cast<uint32_t>(slot));
 }
 
 void ctallyengine::DecodeStbMessage(const unsigned char* message) {
@@ -235,37 +238,25 @@ void ctallyengine::DecodeOutputStatusMessage(const unsigned char* message) {
   ctallybank* bank = banks_[me + 1];
   if (!bank) return;
   bank->SetOutputStatus(static_cast<uint32_t>(output), flag ? 1 : 0);
+  tally_.OutputsChanged(*bank);
   if (flag) Trace("ME %d, OP %d is PGM", me, output);
 }
 
-// A source is on air when the programme bank tallies it, or, with M/E bank
-// processing on, when an M/E bank whose output is selected on the programme
-// bank tallies it and that bank has no output flagged by an output status
-// message. The first route found wins. Every source slot is handed to slot
-// publishing in ascending order, changed or not.
+// After every STB and BTB message each source slot is handed to slot
+// publishing in ascending order, changed or not; publishing compares with
+// the slot table in memory, so an unchanged slot costs a comparison.
 void ctallyengine::UpdateSourceTally() {
-  const int ME_BANKS = 6;
-  const int ME_OUTPUTS = 8;
-  // Programme-bank row of M/E bank 1, output 0 (class 5, super 0, source 0).
-  const int ME_OUTPUT_FIRST_ROW = 141;
+  csourcetally::Source sources[SOURCE_SLOTS + 1];
+  tally_.Derive(meBankMode_ != 0, sources);
   for (int s = 1; s <= SOURCE_SLOTS; ++s) {
-    bool onAir = banks_[0]->IsOnAir(static_cast<uint32_t>(s));
-    if (!onAir && meBankMode_) {
-      for (int m = 1; m <= ME_BANKS && !onAir; ++m) {
-        if (banks_[m]->AnyOutputStatus()) continue;
-        for (int o = 0; o < ME_OUTPUTS; ++o) {
-          int f = ME_OUTPUT_FIRST_ROW + 8 * (m - 1) + o;
-          if (banks_[0]->IsOnAir(static_cast<uint32_t>(f)) &&
-              banks_[m]->IsOnAir(static_cast<uint32_t>(s))) {
-            Trace("+++ Source %d is live on M/E bank %d via output %d at PGM source slot %d", s,
-                  m, o, f);
-            onAir = true;
-            break;
-          }
-        }
-      }
+    const csourcetally::Source& source = sources[s];
+    if (source.bank > 0) {
+      // The M/E bank says where it found the source (its own trace line).
+      banks_[source.bank]->IsOnAir(static_cast<uint32_t>(s));
+      Trace("+++ Source %d is live on M/E bank %d via output %d at PGM source slot %d", s,
+            source.bank, source.output, source.programmeRow);
     }
-    ProcessSlotUpdate(s, onAir ? "1" : "0");
+    ProcessSlotUpdate(s, source.onAir ? "1" : "0");
   }
 }
 

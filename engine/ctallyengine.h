@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "engine/csourcetally.h"
 #include "support/ccallback.h"
 
 class cinfotable;
@@ -28,7 +29,7 @@ class ctallyengine : private ccallback {
  public:
   enum {
     TALLY_BANKS = 7,
-    SOURCE_SLOTS = 120,
+    SOURCE_SLOTS = csourcetally::SOURCES,
     QUEUE_DATA_SIZE = 4096,
     QUEUE_ENTRIES = 1024,
     // The message list shows at most this many bytes of one chunk.
@@ -75,8 +76,9 @@ class ctallyengine : private ccallback {
   void CreateMixerParts();
   // The event queue: 1024 entries of 4096 bytes.
   void CreateQueue();
-  // The slot table on its data file, created when missing. True when the
-  // file is open.
+  // The slot table on its data file, created when missing. The slots are
+  // kept in memory and every change is written through to the file at
+  // once. True when the file is open.
   bool OpenSlotTable(const char* path);
 
   // --- settings
@@ -145,6 +147,7 @@ class ctallyengine : private ccallback {
   Hooks hooks_;
   ckahuna* framer_;
   ctallybank* banks_[TALLY_BANKS];
+  csourcetally tally_;
   cqueue* queue_;
   cinfotable* table_;
   FILE* capture_;

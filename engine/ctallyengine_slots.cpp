@@ -23,7 +23,13 @@ const int SLOT_TEXT = 1024;
 }  // namespace
 
 bool ctallyengine::OpenSlotTable(const char* path) {
-  if (!table_) table_ = new cinfotable();
+  if (!table_) {
+    table_ = new cinfotable();
+    // Every derivation compares 120 slots: from memory, not the file. Each
+    // change still reaches the file before it is published.
+    table_->SetCacheMode(1);
+    table_->SetWriteThrough(true);
+  }
   return table_->Open(path);
 }
 
@@ -48,9 +54,9 @@ int ctallyengine::UpdateSlot(int slot, const char* value) {
 
 int ctallyengine::PublishSlotChange(int slot, const char* value, bool report) {
   if (!table_ || !value) return 0;
+  if (table_->SlotEquals(slot, value)) return 0;
   char old[SLOT_TEXT] = "";
   table_->ReadSlot(slot, old);
-  if (strcmp(old, value) == 0) return 0;
 
   // The slot table cuts a long text in this copy, and the cut text is what
   // goes out.

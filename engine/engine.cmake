@@ -2,6 +2,7 @@
 # and command handling, without a window. The program's window and the
 # headless tests both drive it.
 add_library(zv_engine STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/csourcetally.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ctallyengine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ctallyengine_slots.cpp)
 # The banks, the slot table and the queue are handed out to the owner.

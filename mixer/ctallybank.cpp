@@ -23,16 +23,24 @@ int32_t ctallybank::Set(uint32_t row, uint32_t column, uint32_t bit, uint32_t va
 }
 
 bool ctallybank::IsOnAir(uint32_t row) const {
+  int32_t column = 0, bit = 0;
+  if (!FindTally(row, &column, &bit)) return false;
+  // The programme bank is asked for every source on every message; only
+  // the M/E banks say where they found the tally.
+  if (bankId_ > 0) {
+    TraceMessage("ctallybank(%d)::Source %d IsOnAir() at %d %d", bankId_, static_cast<int>(row),
+                 static_cast<int>(column), static_cast<int>(bit));
+  }
+  return true;
+}
+
+bool ctallybank::FindTally(uint32_t row, int32_t* column, int32_t* bit) const {
   if (row >= ROWS) return false;
-  for (int column = 0; column < COLUMNS; ++column) {
-    for (int bit = 0; bit < BITS; ++bit) {
-      if (entries_[row][column][bit] == 0) continue;
-      // The programme bank is asked for every source on every message; only
-      // the M/E banks say where they found the tally.
-      if (bankId_ > 0) {
-        TraceMessage("ctallybank(%d)::Source %d IsOnAir() at %d %d", bankId_,
-                     static_cast<int>(row), column, bit);
-      }
+  for (int c = 0; c < COLUMNS; ++c) {
+    for (int b = 0; b < BITS; ++b) {
+      if (entries_[row][c][b] == 0) continue;
+      if (column) *column = c;
+      if (bit) *bit = b;
       return true;
     }
   }

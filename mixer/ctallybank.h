@@ -24,6 +24,9 @@ class ctallybank {
   int32_t Set(uint32_t row, uint32_t column, uint32_t bit, uint32_t value);
   // True when any entry of the row is set; an M/E bank traces the first one.
   bool IsOnAir(uint32_t row) const;
+  // Where the row is first tallied (column by column, bit by bit), as
+  // IsOnAir finds it but without a trace; false when the row is not on air.
+  bool FindTally(uint32_t row, int32_t* column, int32_t* bit) const;
   // Stores the low byte of value as the flag of one output (0 to 7).
   int32_t SetOutputStatus(uint32_t output, uint32_t value);
   bool AnyOutputStatus() const;

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/debugout.h"
 
@@ -18,21 +17,24 @@ const int kTraceBufferSize = 4096;
 
 int TraceMessage(const char* format, ...) {
   if (format == nullptr) return 0;
-  // A fresh buffer per call keeps concurrent callers apart.
-  char* text = static_cast<char*>(malloc(kTraceBufferSize));
-  if (text == nullptr) return 0;
+  // A buffer per call keeps concurrent callers apart; the line end goes into
+  // the same buffer, so that each line reaches the output in one write and
+  // never interleaves with another writer's.
+  char text[kTraceBufferSize + 1];
   va_list args;
   va_start(args, format);
   int n = vsnprintf(text, kTraceBufferSize, format, args);
   va_end(args);
-  if (n < 0) text[0] = '\0';
+  if (n < 0) n = 0;
+  if (n > kTraceBufferSize - 1) n = kTraceBufferSize - 1;
   if (g_traceToConsole.load() == 0) {
+    text[n] = '\n';
+    text[n + 1] = '\0';
     OutputDebugStringA(text);
-    OutputDebugStringA("\n");
   } else {
+    text[n] = '\0';
     puts(text);
   }
-  free(text);
   return 0;
 }
 

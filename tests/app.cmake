@@ -8,6 +8,7 @@ if(ZV_GUI AND NOT WIN32)
     ${CMAKE_CURRENT_LIST_DIR}/app/appmain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app/fakecsi.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app/frame_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app/messagelist_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app/mainloop_test.cpp)
   target_link_libraries(app_tests PRIVATE zv_app zv_testenv GTest::gtest)
   # One test shows a window on the shared display, which could take the

@@ -165,6 +165,54 @@ TEST(InfoTable, CacheModeWritesChangedSlotsOnFlushAndClose) {
   EXPECT_STREQ(c.GetSlot(0), "");
 }
 
+// Cache mode written through: reads and comparisons from memory, every
+// write in the file before WriteSlot returns; the memory takes only what the
+// file took.
+TEST(InfoTable, WriteThroughStoresAtOnceAndComparesInMemory) {
+  std::string path = FreshPath("through.dat");
+  {
+    cinfotable direct;
+    ASSERT_TRUE(direct.Open(path.c_str()));
+    direct.WriteSlot(1, "from file");
+  }
+  cinfotable t;
+  t.SetCacheMode(1);
+  t.SetWriteThrough(true);
+  ASSERT_TRUE(t.Open(path.c_str()));
+  EXPECT_TRUE(t.SlotEquals(1, "from file"));
+  EXPECT_FALSE(t.SlotEquals(1, "from fil"));
+  EXPECT_TRUE(t.SlotEquals(2, ""));
+  EXPECT_TRUE(t.WriteSlot(2, "through"));
+  EXPECT_EQ(std::string((const char*)&ReadFile(path)[256]), "through");
+  EXPECT_TRUE(t.SlotEquals(2, "through"));
+  std::string longText(300, 'w');
+  char cut[400];
+  snprintf(cut, sizeof cut, "%s", longText.c_str());
+  EXPECT_TRUE(t.WriteSlot(3, cut));
+  EXPECT_EQ(std::string(cut), std::string(255, 'w'));
+  EXPECT_EQ(std::string((const char*)&ReadFile(path)[512]), std::string(255, 'w'));
+  EXPECT_TRUE(t.SlotEquals(3, cut));
+  // Out of range: nothing stored, compared as the empty text (as read).
+  EXPECT_FALSE(t.WriteSlot(4097, "x"));
+  EXPECT_TRUE(t.SlotEquals(4097, ""));
+  EXPECT_FALSE(t.SlotEquals(0, "x"));
+  EXPECT_EQ(ReadFile(path).size(), 1048576u);
+
+  // Direct mode compares with the file.
+  cinfotable direct;
+  ASSERT_TRUE(direct.Open(path.c_str()));
+  EXPECT_TRUE(direct.SlotEquals(2, "through"));
+  EXPECT_FALSE(direct.SlotEquals(2, "other"));
+
+  // Without a file nothing is taken, in memory either.
+  cinfotable failed;
+  failed.SetCacheMode(1);
+  failed.SetWriteThrough(true);
+  EXPECT_FALSE(failed.Open((TestRoot() + "/no/such/folder/dev.dat").c_str()));
+  EXPECT_FALSE(failed.WriteSlot(1, "x"));
+  EXPECT_TRUE(failed.SlotEquals(1, ""));
+}
+
 TEST(InfoTable, BadSlotsShortFilesAndFailedOpensAreHarmless) {
   std::string path = FreshPath("bad.dat");
   cinfotable t;

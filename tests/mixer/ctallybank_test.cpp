@@ -81,6 +81,22 @@ TEST(Ctallybank, MeBankTracesTheFirstSetEntryAndTheProgrammeBankNothing) {
               }).empty());
 }
 
+TEST(Ctallybank, FindTallyTellsWhereWithoutATrace) {
+  ctallybank me(2);
+  CaptureStderrLines([&] {
+    me.Set(7, 7, 0, 1);
+    me.Set(7, 2, 1, 1);
+  });
+  int32_t column = -1, bit = -1;
+  EXPECT_TRUE(CaptureStderrLines([&] {
+                EXPECT_TRUE(me.FindTally(7, &column, &bit));
+                EXPECT_FALSE(me.FindTally(8, &column, &bit));
+                EXPECT_FALSE(me.FindTally(200, nullptr, nullptr));
+              }).empty());
+  EXPECT_EQ(column, 2);
+  EXPECT_EQ(bit, 1);
+}
+
 TEST(Ctallybank, OutputStatusFlags) {
   ctallybank bank(4);
   std::vector<std::string> lines = CaptureStderrLines([&] {
