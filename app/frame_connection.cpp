@@ -1,7 +1,8 @@
 // The window's side of the mixer connection and of the engine: the hooks
 // through which the engine reports (message list, connection display,
-// revertives through the CSI link), the queue drain on the 100 ms timer, and
-// a new connection attempt every 10 s while not connected.
+// revertives through the CSI link, drain requests), the queue drain on the
+// 100 ms timer and on request, and a new connection attempt every 10 s while
+// not connected.
 #include "app/zelvanorFrame.h"
 #include "bncs/ccsilink.h"
 #include "engine/ctallyengine.h"
@@ -15,6 +16,9 @@ void zelvanorFrame::ConnectEngine() {
                            bool last) {
     return m_csiLink ? m_csiLink->SendIR(device, slot, text, param, query, last) : 0;
   };
+  // Transport events arrive inside the transport's socket notification; the
+  // drain runs from the event loop right after it returns, not inside it.
+  hooks.drainWanted = [this] { CallAfter([this] { DrainQueue(); }); };
   m_engine->SetHooks(hooks);
 }
 

@@ -29,8 +29,7 @@ void zelvanorFrame::AddMessageText(const char* text) { AppendLine(text ? text : 
 // unchanged.
 void zelvanorFrame::AppendLine(const char* text) {
   if (m_linesHeld > 0) {
-    m_heldLines.push_back(FromDriverText(text));
-    if (m_heldLines.size() > LIST_LIMIT) m_heldLines.pop_front();
+    m_heldLines[m_heldLineCount % LIST_LIMIT].assign(text);
     ++m_heldLineCount;
   } else if (m_listBox) {
     if (m_listBox->GetCount() > LIST_LIMIT - 1) m_listBox->Delete(0);
@@ -48,17 +47,18 @@ void zelvanorFrame::ShowHeldLines() {
   // What one-by-one adding would leave: the last 101 of the old and the
   // new lines, the newest selected.
   wxArrayString lines;
-  for (const wxString& line : m_heldLines) lines.Add(line);
+  size_t first = m_heldLineCount > LIST_LIMIT ? m_heldLineCount - LIST_LIMIT : 0;
+  for (size_t i = first; i < m_heldLineCount; ++i)
+    lines.Add(FromDriverText(m_heldLines[i % LIST_LIMIT].c_str()));
   if (m_heldLineCount >= LIST_LIMIT) {
     m_listBox->Clear();
   } else {
-    size_t count = m_listBox->GetCount();
-    size_t excess = count + m_heldLineCount > LIST_LIMIT ? count + m_heldLineCount - LIST_LIMIT : 0;
+    size_t total = m_listBox->GetCount() + m_heldLineCount;
+    size_t excess = total > LIST_LIMIT ? total - LIST_LIMIT : 0;
     for (size_t i = 0; i < excess && m_listBox->GetCount() > 0; ++i) m_listBox->Delete(0);
   }
   int last = m_listBox->Append(lines);  // the position of the last line
   m_listBox->SetSelection(last);
-  m_heldLines.clear();
   m_heldLineCount = 0;
 }
 

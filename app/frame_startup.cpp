@@ -2,6 +2,7 @@
 // folders and their write tests, the components in a fixed order, the device
 // settings and switches, the CSI client and the mixer; and Shutdown, the one
 // way out.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -44,6 +45,14 @@ void ShowFatalFolderBox(const char* format, const char* path) {
   snprintf(text, sizeof text, format, path);
   wxMessageBox(wxString(text, wxConvISO8859_1), "Zelvanor - !Error!", wxICON_INFORMATION,
                nullptr);
+}
+
+// A setting's word, in whatever case it was written (the INI file's keys
+// are not case-sensitive either).
+bool IsWord(const char* value, const char* word) {
+  for (; *value && *word; ++value, ++word)
+    if (tolower(static_cast<unsigned char>(*value)) != *word) return false;
+  return *value == *word;
 }
 
 }  // namespace
@@ -182,6 +191,22 @@ void zelvanorFrame::ReadProfileSettings() {
                                              sizeof text, "0");
 }
 
+// "immediate" (the default) drains the event queue as soon as transport
+// events arrive; "timer" leaves it to the 100 ms tick alone. The key is not
+// written back: without it the driver drains at once, and device files stay
+// as they were.
+void zelvanorFrame::ReadQueueDrain() {
+  char value[256] = "";
+  m_profile->ReadDeviceString(m_deviceNumber, DRIVER_NAME, "QueueDrain", value, sizeof value,
+                              nullptr);
+  ctallyengine::DrainMode mode = ctallyengine::DRAIN_IMMEDIATE;
+  if (IsWord(value, "timer"))
+    mode = ctallyengine::DRAIN_TIMER;
+  else if (value[0] != '\0' && !IsWord(value, "immediate"))
+    AddMessage("QueueDrain=%s is not immediate or timer: immediate used", value);
+  m_engine->SetDrainMode(mode);
+}
+
 // Each switch is applied with the value its field holds at that moment:
 // switching diagnostics off also switches logging off, so a profile with
 // logging on and diagnostics off ends with logging off.
@@ -192,7 +217,13 @@ void zelvanorFrame::ApplySwitches() {
   SetMEBankMode(m_meBankMode);
 }
 
-void zelvanorFrame::CreateQueue() { m_engine->CreateQueue(); }
+// The queue and how it is drained. A word that is not understood is
+// reported here, after the switches, so that a log opened from the device
+// settings has it too.
+void zelvanorFrame::CreateQueue() {
+  m_engine->CreateQueue();
+  ReadQueueDrain();
+}
 
 bool zelvanorFrame::ConnectCsi() {
   m_csiLink = new ccsilink();

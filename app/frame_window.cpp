@@ -85,6 +85,7 @@ zelvanorFrame::zelvanorFrame(wxWindow* parent, wxWindowID id)
   m_logFolder[0] = '\0';
   m_configFolder[0] = '\0';
   m_configPath[0] = '\0';
+  m_heldLines.resize(LIST_LIMIT);
 
   Create(parent, id, _("wxWidgets app"), wxDefaultPosition, wxDefaultSize,
          wxDEFAULT_FRAME_STYLE, "wxID_ANY");

@@ -19,7 +19,8 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
-#include <deque>
+#include <string>
+#include <vector>
 
 #include <wx/frame.h>
 #include <wx/timer.h>
@@ -111,7 +112,8 @@ class zelvanorFrame : public wxFrame, public ccallback {
   void SetConnectionStatus(int32_t state);
 
   // --- mixer connection
-  // Empties the event queue (the 100 ms timer's work).
+  // Empties the event queue (the 100 ms timer's work, and at once after
+  // transport events unless QueueDrain=timer).
   void DrainQueue();
   // Starts a new connection attempt while not connected (the 10 s timer's work).
   void Reconnect();
@@ -198,6 +200,8 @@ class zelvanorFrame : public wxFrame, public ccallback {
   void CreateLocalComponents();
   void CreateMixerComponents();
   void ApplySwitches();
+  // How the event queue is drained ("QueueDrain" of the device settings).
+  void ReadQueueDrain();
   void CreateQueue();
   bool ConnectCsi();
   void OpenInfoTable();
@@ -245,7 +249,9 @@ class zelvanorFrame : public wxFrame, public ccallback {
   wxListBox* m_listBox;
   int m_linesHeld;
   size_t m_heldLineCount;
-  std::deque<wxString> m_heldLines;  // the last LIST_LIMIT of them
+  // The last LIST_LIMIT held lines, a ring indexed by the count (its texts
+  // keep their buffers, so holding a line allocates nothing after a while).
+  std::vector<std::string> m_heldLines;
 
   // components and state
   cprofile* m_profile;

@@ -1,9 +1,11 @@
 // Tally latency through the running driver: from the moment a programme
 // bank change leaves the mixer (this process) to the moment its revertive
-// reaches the CSI client stand-in. The driver drains its event queue on a
-// 100 ms timer, so a change waits between 0 and 100 ms for the next tick:
-// about 50 ms at the median and just under 100 ms at the 99th percentile is
-// what the design gives; the rest is decoding and the bus.
+// reaches the CSI client stand-in. Measured twice, each time with a fresh
+// driver: with the default drain (the event queue is drained as soon as the
+// bytes arrive; goals: p99 under 5 ms, and well under 20 ms in any case)
+// and with QueueDrain=timer (the 100 ms tick alone: a change waits between 0
+// and 100 ms for the next tick, about 50 ms at the median and just under
+// 100 ms at the 99th percentile).
 //
 // Usage: xvfb-run -a bench_driver_latency [changes]   (default 200)
 #include <cstdio>
@@ -13,18 +15,22 @@
 
 #include "bench/driverbench.h"
 
-int main(int argc, char** argv) {
-  int changes = argc > 1 ? atoi(argv[1]) : 200;
-  if (changes < 2) changes = 2;
+namespace {
+
+struct Figures {
+  double p50, p99;
+};
+
+bool Measure(const char* title, const std::string& queueDrain, int changes, Figures* figures) {
   DriverBench bench;
-  if (!bench.Start(false)) return 1;
+  if (!bench.Start(false, queueDrain)) return false;
 
   // First message: all 120 source slots are published once.
   int from = bench.Standin().LineCount();
   bench.SendBytes(DriverBench::Stb(1, 0, 4, false));
   if (bench.WaitCount(" IR 001 ", 120, from, 30000) < 0) {
     fprintf(stderr, "the first tally message was not published\n");
-    return 1;
+    return false;
   }
 
   // Changes at random moments, so that they fall anywhere in the timer's
@@ -39,21 +45,42 @@ int main(int argc, char** argv) {
     BenchClock::time_point sent = BenchClock::now();
     if (!bench.SendBytes(DriverBench::Stb(1, 0, 4, on))) {
       fprintf(stderr, "the mixer connection broke\n");
-      return 1;
+      return false;
     }
     int at = bench.WaitCount(on ? "IR 001 005 '1'" : "IR 001 005 '0'", 1, from, 10000);
     if (at < 0) {
       fprintf(stderr, "change %d was not published within 10 s\n", i);
-      return 1;
+      return false;
     }
     latency.push_back(Millis(sent, bench.Standin().LineTime(at)));
   }
   double sum = 0;
   for (double v : latency) sum += v;
-  printf("tally latency, mixer send to revertive at the CSI client, %d changes:\n", changes);
+  figures->p50 = Percentile(latency, 0.5);
+  figures->p99 = Percentile(latency, 0.99);
+  printf("tally latency, %s, mixer send to revertive at the CSI client, %d changes:\n", title,
+         changes);
   printf("  min %.1f ms  p50 %.1f ms  p90 %.1f ms  p99 %.1f ms  max %.1f ms  mean %.1f ms\n",
-         Percentile(latency, 0), Percentile(latency, 0.5), Percentile(latency, 0.9),
-         Percentile(latency, 0.99), Percentile(latency, 1), sum / latency.size());
-  printf("  (a 100 ms queue drain alone gives about 50 ms at p50 and 99 ms at p99)\n");
+         Percentile(latency, 0), figures->p50, Percentile(latency, 0.9), figures->p99,
+         Percentile(latency, 1), sum / latency.size());
+  fflush(stdout);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int changes = argc > 1 ? atoi(argv[1]) : 200;
+  if (changes < 2) changes = 2;
+  Figures immediate, timer;
+  if (!Measure("default drain (at once)", "", changes, &immediate)) return 1;
+  if (!Measure("QueueDrain=timer (100 ms tick)", "timer", changes, &timer)) return 1;
+  printf("goals:\n");
+  printf("  default drain p99 %.1f ms (goal under 5): %s\n", immediate.p99,
+         immediate.p99 < 5 ? "met" : "NOT MET");
+  printf("  default drain p99 %.1f ms (goal under 20): %s\n", immediate.p99,
+         immediate.p99 < 20 ? "met" : "NOT MET");
+  printf("  QueueDrain=timer p50 %.1f ms, p99 %.1f ms (about 50 and 100 expected)\n", timer.p50,
+         timer.p99);
   return 0;
 }

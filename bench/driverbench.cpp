@@ -57,7 +57,7 @@ DriverBench::~DriverBench() {
   if (!dir_.empty()) RunCommand("rm -rf '" + dir_ + "'");
 }
 
-bool DriverBench::Start(bool meBanks) {
+bool DriverBench::Start(bool meBanks, const std::string& queueDrain) {
   if (!getenv("DISPLAY") || !*getenv("DISPLAY")) {
     fprintf(stderr, "the driver needs an X display: run this under xvfb-run -a\n");
     return false;
@@ -79,6 +79,7 @@ bool DriverBench::Start(bool meBanks) {
   ini << "[zelvanor]\r\nIP_Address=127.0.0.1\r\nIP_Port=" << port_
       << "\r\nDebugMode=0\r\nLoggingMode=0\r\nCaptureMode=0\r\nEnableMEbanks="
       << (meBanks ? 1 : 0) << "\r\n";
+  if (!queueDrain.empty()) ini << "QueueDrain=" << queueDrain << "\r\n";
   ini.close();
 
   std::map<std::string, std::string> env = {{"ZELVANOR_PREFIX", dir_ + "/prefix"},

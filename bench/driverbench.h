@@ -23,9 +23,10 @@ class DriverBench {
   ~DriverBench();
 
   // Starts the stand-in and the driver of device 1 with M/E bank processing
-  // as given, accepts the driver's mixer connection and waits until the
-  // driver answers a poll. False (with a message on stderr) on failure.
-  bool Start(bool meBanks);
+  // as given (and the QueueDrain setting, when not empty), accepts the
+  // driver's mixer connection and waits until the driver answers a poll.
+  // False (with a message on stderr) on failure.
+  bool Start(bool meBanks, const std::string& queueDrain = "");
 
   // The floor: `count` revertives sent by this process itself, through a
   // CSI link of its own (as device 2, not registered), to the same stand-in,

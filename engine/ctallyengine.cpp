@@ -27,7 +27,8 @@ const char SEPARATOR[] =
 ctallyengine::ctallyengine()
     : framer_(nullptr), queue_(nullptr), table_(nullptr), capture_(nullptr),
       counters_{0, 0, 0, 0}, deviceNumber_(0), txrxMode_(0), diagnosticMode_(0),
-      meBankMode_(0), connected_(false), draining_(false) {
+      meBankMode_(0), drainMode_(DRAIN_IMMEDIATE), connected_(false), drainAsked_(false),
+      draining_(false) {
   for (int i = 0; i < TALLY_BANKS; ++i) banks_[i] = nullptr;
 }
 
@@ -90,9 +91,20 @@ void ctallyengine::QueueTransportEvent(int32_t instanceId, int32_t eventCode, in
       queue_->Put(instanceId, eventCode, first, second, third, data);
       break;
   }
+  if (drainMode_ == DRAIN_IMMEDIATE) WantDrain();
+}
+
+void ctallyengine::WantDrain() {
+  // One request at a time: the drain it brings takes everything that
+  // arrived meanwhile. A request that never comes back only leaves the
+  // queue to the owner's timer, whose drain asks afresh from then on.
+  if (drainAsked_ || !hooks_.drainWanted) return;
+  drainAsked_ = true;
+  hooks_.drainWanted();
 }
 
 void ctallyengine::DrainQueue() {
+  drainAsked_ = false;
   // A drain started while one runs (from a nested event loop) would take
   // entries out from under the running one; that one goes on until the
   // queue is empty anyway.

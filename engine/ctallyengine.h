@@ -7,11 +7,13 @@
 //
 // The owner keeps the window's part: it hands transport events and mixer
 // messages from its dispatcher to QueueTransportEvent and DecodeMessage,
-// command texts to HandleCsiCommand, calls DrainQueue from its 100 ms timer,
-// and shows what the hooks report.
+// command texts to HandleCsiCommand, calls DrainQueue from its 100 ms timer
+// and whenever `drainWanted` asks, and shows what the hooks report.
 //
 // Everything runs on one thread (the GUI thread in the program). The engine
-// neither waits nor posts by itself: its owner drains the queue.
+// neither waits nor posts by itself: when transport events arrive it asks
+// its owner, through `drainWanted`, to drain from the event loop soon; with
+// DRAIN_TIMER it never asks and the queue waits for the tick.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +41,7 @@ class ctallyengine : private ccallback {
     MESSAGE_SIZE = 1024,
   };
   enum { TXRX_RXONLY = 1, TXRX_TXRX = 2 };
+  enum DrainMode { DRAIN_IMMEDIATE, DRAIN_TIMER };
 
   struct Counters {
     int32_t bncsTx;   // revertives sent while TxRx
@@ -63,6 +66,10 @@ class ctallyengine : private ccallback {
     // the parameter when `last`; 1 when sent, 0 when refused.
     std::function<int(int device, int slot, const char* text, int param, bool query, bool last)>
         revertive;
+    // Transport events wait in the queue: call DrainQueue soon, from the
+    // event loop (never from inside the notification that brought them).
+    // Asked once until the next drain.
+    std::function<void()> drainWanted;
   };
 
   ctallyengine();
@@ -88,6 +95,7 @@ class ctallyengine : private ccallback {
   void SetMEBankMode(int32_t value) { meBankMode_ = value; }
   // Every byte fed to the framer is also written here (null: nowhere).
   void SetCaptureFile(FILE* file);
+  void SetDrainMode(DrainMode mode) { drainMode_ = mode; }
 
   // --- mixer side
   // Queues a transport event (EV_DEVICE_RX, EV_TCP_...); data is copied,
@@ -138,6 +146,7 @@ class ctallyengine : private ccallback {
   void SetTally(int bank, int slot, int column, int bit, int value);
   void UpdateSourceTally();
   int PublishSlotChange(int slot, const char* value, bool report);
+  void WantDrain();
 
   void AddMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -156,7 +165,9 @@ class ctallyengine : private ccallback {
   int32_t txrxMode_;
   int32_t diagnosticMode_;
   int32_t meBankMode_;
+  DrainMode drainMode_;
   bool connected_;
+  bool drainAsked_;
   bool draining_;
 
   ctallyengine(const ctallyengine&) = delete;

@@ -8,7 +8,7 @@
 # run under Wine beside the native mixer simulator: tests "Wine.<suite>.<test>".
 set(ZV_WINDOWS_BUILD_DIR "" CACHE PATH "A Windows build of this tree, for the tests under Wine")
 
-set(_zv_e2e_suites slots connection window badinput)
+set(_zv_e2e_suites slots connection window badinput latency)
 
 if(ZV_GUI AND NOT WIN32)
   add_library(zv_e2erig STATIC
@@ -28,6 +28,7 @@ if(ZV_GUI AND NOT WIN32)
   gtest_discover_tests(e2e_slots DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240)
   gtest_discover_tests(e2e_connection DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240)
   gtest_discover_tests(e2e_badinput DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(e2e_latency DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240)
   gtest_discover_tests(e2e_window DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240
                        RESOURCE_LOCK x_focus)
 endif()
@@ -62,6 +63,8 @@ if(NOT WIN32 AND ZV_WINDOWS_BUILD_DIR)
   gtest_discover_tests(e2e_wine_connection TEST_PREFIX "Wine." DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 400)
   gtest_discover_tests(e2e_wine_badinput TEST_PREFIX "Wine." DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 400)
+  gtest_discover_tests(e2e_wine_latency TEST_PREFIX "Wine." DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 400)
   gtest_discover_tests(e2e_wine_window TEST_PREFIX "Wine." DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 400 RESOURCE_LOCK x_focus)

@@ -24,6 +24,7 @@ EngineRig::EngineRig() : engine_(new ctallyengine()) {
     revertives.push_back({RevertiveText(device, slot, text), param, query, last});
     return 1;
   };
+  hooks.drainWanted = [this] { ++drainRequests; };
   engine_->SetHooks(hooks);
   engine_->SetDeviceNumber(1);
   engine_->SetTxRxMode(ctallyengine::TXRX_TXRX);

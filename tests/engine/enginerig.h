@@ -1,6 +1,6 @@
 // A tally engine with nothing around it: a fresh slot data file of its own,
 // and hooks that record what it reports (revertives as their texts, message
-// lines, its own trace lines, connection states). No window,
+// lines, its own trace lines, connection states, drain requests). No window,
 // no display, no CSI client.
 #pragma once
 #include <memory>
@@ -41,6 +41,7 @@ class EngineRig {
   std::vector<std::string> messages;
   std::vector<std::string> traces;
   std::vector<int> connection;
+  int drainRequests = 0;
 
  private:
   std::unique_ptr<ctallyengine> engine_;
