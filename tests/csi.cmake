@@ -7,7 +7,14 @@ add_executable(csi_tests
   ${CMAKE_CURRENT_LIST_DIR}/csi/parsecommand_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/csi/infotable_test.cpp)
 target_link_libraries(csi_tests PRIVATE zv_csi zv_testenv GTest::gtest_main)
-gtest_discover_tests(csi_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+set(_zv_csi_test_properties TIMEOUT 60)
+if(WIN32)
+  # Windows delivers the link's announce broadcast to every top-level window
+  # of the session: a CSI client stand-in that another test runs meanwhile
+  # would answer it. Tests that run one hold the same lock.
+  list(APPEND _zv_csi_test_properties RESOURCE_LOCK win_csi_client)
+endif()
+gtest_discover_tests(csi_tests DISCOVERY_TIMEOUT 30 PROPERTIES ${_zv_csi_test_properties})
 
 if(NOT WIN32)
   # The link against the csi-standin program in another process on the bus.
