@@ -57,7 +57,8 @@ long RegistryDword(const std::string& query, const std::string& name) {
   return strtol(query.c_str() + hex, nullptr, 16);
 }
 
-const char* const POSITION_KEY = "HKCU\\Software\\tavrine\\zelvanor";
+// Quoted for the shell, which would eat the backslashes.
+const char* const POSITION_KEY = "'HKCU\\Software\\tavrine\\zelvanor'";
 #endif
 
 }  // namespace
@@ -152,6 +153,14 @@ std::vector<std::string> DriverRig::ProgramLine(const char* program) const {
 
 std::string DriverRig::DriveC(const std::string& relative) const {
   return dir_ + "/prefix/drive_c/" + relative;
+}
+
+std::string DriverRig::WindowsDirectory() const {
+#ifdef ZV_E2E_WINE
+  return "C:\\windows";
+#else
+  return "c:\\windows";
+#endif
 }
 
 void DriverRig::WriteDeviceIni(int device, const std::map<std::string, std::string>& keys) const {

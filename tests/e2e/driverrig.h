@@ -28,6 +28,9 @@ class DriverRig {
   const std::string& Dir() const { return dir_; }
   // A file of drive c: of the prefix, e.g. "windows/DEV_001.INI".
   std::string DriveC(const std::string& relative) const;
+  // The Windows directory as the system reports it ("c:\\windows" from the
+  // port layer, "C:\\windows" from Wine).
+  std::string WindowsDirectory() const;
 
   // The settings of a device in the config path of a fresh start
   // (c:\windows), section "zelvanor", CRLF lines as the driver writes them.

@@ -74,8 +74,9 @@ TEST_F(SlotsE2e, FreshStartWritesItsFilesAndPublishesAllSourcesThenOnlyChanges) 
   EXPECT_NE(cvsystem.find("SystemConfigFilePath=c:\\bncs_config.ini"), std::string::npos)
       << cvsystem;
   std::string bncs = ReadWholeFile(rig.DriveC("bncs_config.ini"));
-  for (const char* line :
-       {"ConfigPath=c:\\windows\r\n", "SystemPath=c:\\windows\r\n", "TempPath=c:\\temp\r\n"})
+  const std::string windows = rig.WindowsDirectory();
+  for (const std::string& line : {"ConfigPath=" + windows + "\r\n", "SystemPath=" + windows + "\r\n",
+                                  std::string("TempPath=c:\\temp\r\n")})
     EXPECT_NE(bncs.find(line), std::string::npos) << line << " missing in\n" << bncs;
   EXPECT_EQ(ReadWholeFile(rig.DriveC("windows/dev_001.dat")).size(), 4096u * 256u);
   // The write test leaves nothing behind.

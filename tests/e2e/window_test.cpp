@@ -63,8 +63,18 @@ TEST_F(WindowE2e, MainWindowTitlePositionAndLayoutFromOutside) {
   // The stored position is where the window opens (no window manager moves
   // it under Xvfb); the client area is 602 x 248 below the menu bar, with the
   // status bar below it.
+#ifdef ZV_E2E_WINE
+  // Windows places the outer frame there; without a window manager Wine
+  // shows the frame's inside only, so the X window starts a border's width
+  // to the right and a caption's height lower.
+  EXPECT_GE(g.x, WIN_X);
+  EXPECT_LE(g.x, WIN_X + 12);
+  EXPECT_GE(g.y, WIN_Y);
+  EXPECT_LE(g.y, WIN_Y + 40);
+#else
   EXPECT_EQ(g.x, WIN_X);
   EXPECT_EQ(g.y, WIN_Y);
+#endif
   EXPECT_EQ(g.width, 602);
   EXPECT_GE(g.height, 248 + 30);
   EXPECT_LE(g.height, 248 + 90);
