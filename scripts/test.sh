@@ -24,13 +24,17 @@ if [ "${ZV_WINDOWS:-1}" != 0 ]; then
   windir="$PWD/$ZV_WIN_BUILD_DIR"
   echo "== Windows unit tests under Wine"
   # One prefix and one wineserver kept up for the whole run: a cold
-  # wineserver costs seconds per test program. It is ended before the X
-  # server goes, or it would outlive it.
+  # wineserver costs seconds per test program. Wine's own service processes
+  # are started first with their output going nowhere: started by a test
+  # program they would keep its output pipe open, and ctest would wait on it
+  # until the listing of the tests times out. The wineserver is ended before
+  # the X server goes, or it would outlive it.
   (
     export WINEPREFIX="$windir/wine-tests" WINEARCH=win64 WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
     cd "$windir"
     "${xvfb[@]}" sh -c '[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1; wineserver -p;
+      wine cmd /c exit >/dev/null 2>&1 </dev/null;
       ctest --output-on-failure -j2 --timeout 300; rc=$?; wineserver -k; exit $rc'
   )
 fi
