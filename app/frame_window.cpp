@@ -60,6 +60,20 @@ namespace {
 const int CLIENT_WIDTH = 602;
 const int CLIENT_HEIGHT = 248;
 
+// A text that sits inside a group box. On Windows a group box paints over
+// sibling controls whenever it repaints alone, so there the text is the
+// box's child (at the same place on the screen); GTK draws them right as
+// siblings of the box.
+wxStaticText* GroupText(wxStaticBox* box, wxWindowID id, const wxString& label,
+                        const wxPoint& framePosition, const wxSize& size, long style,
+                        const char* name) {
+#ifdef __WXMSW__
+  return new wxStaticText(box, id, label, framePosition - box->GetPosition(), size, style, name);
+#else
+  return new wxStaticText(box->GetParent(), id, label, framePosition, size, style, name);
+#endif
+}
+
 wxFont ArialFont(int points) {
   return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
                 "Arial", wxFONTENCODING_DEFAULT);
@@ -140,31 +154,35 @@ void zelvanorFrame::BuildControls() {
   m_verticalShim->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
 
   const long counterStyle = wxALIGN_CENTRE | wxST_NO_AUTORESIZE;
-  m_netTx = new wxStaticText(this, ID_NETTX, _("00000000"), wxPoint(192, 24), wxSize(64, 16),
-                             counterStyle, "ID_NETTX");
+  m_netTx = GroupText(m_netGroupBox, ID_NETTX, _("00000000"), wxPoint(192, 24),
+                      wxSize(64, 16), counterStyle, "ID_NETTX");
   m_netTx->SetFont(ArialFont(10));
-  m_devTx = new wxStaticText(this, ID_DEVTX, _("00000000"), wxPoint(416, 24), wxSize(64, 16),
-                             counterStyle, "ID_DEVTX");
+  m_devTx = GroupText(m_devGroupBox, ID_DEVTX, _("00000000"), wxPoint(416, 24),
+                      wxSize(64, 16), counterStyle, "ID_DEVTX");
   m_devTx->SetFont(ArialFont(10));
-  m_netRx = new wxStaticText(this, ID_NETRX, _("00000000"), wxPoint(296, 24), wxSize(64, 16),
-                             counterStyle, "ID_NETRX");
+  m_netRx = GroupText(m_netGroupBox, ID_NETRX, _("00000000"), wxPoint(296, 24),
+                      wxSize(64, 16), counterStyle, "ID_NETRX");
   m_netRx->SetFont(ArialFont(10));
-  m_devRx = new wxStaticText(this, ID_DEVRX, _("00000000"), wxPoint(520, 24), wxSize(64, 16),
-                             counterStyle, "ID_DEVRX");
+  m_devRx = GroupText(m_devGroupBox, ID_DEVRX, _("00000000"), wxPoint(520, 24),
+                      wxSize(64, 16), counterStyle, "ID_DEVRX");
   m_devRx->SetFont(ArialFont(10));
 
   const long labelStyle = wxALIGN_RIGHT | wxST_NO_AUTORESIZE;
-  m_netTxLabel = new wxStaticText(this, ID_NETTXLABEL, _("Tx "), wxPoint(168, 24),
-                                  wxSize(24, 16), labelStyle, "ID_NETTXLABEL");
+  m_netTxLabel =
+      GroupText(m_netGroupBox, ID_NETTXLABEL, _("Tx "), wxPoint(168, 24),
+                wxSize(24, 16), labelStyle, "ID_NETTXLABEL");
   m_netTxLabel->SetFont(ArialFont(10));
-  m_devTxLabel = new wxStaticText(this, ID_DEVTXLABEL, _("Tx "), wxPoint(392, 24),
-                                  wxSize(24, 16), labelStyle, "ID_DEVTXLABEL");
+  m_devTxLabel =
+      GroupText(m_devGroupBox, ID_DEVTXLABEL, _("Tx "), wxPoint(392, 24),
+                wxSize(24, 16), labelStyle, "ID_DEVTXLABEL");
   m_devTxLabel->SetFont(ArialFont(10));
-  m_netRxLabel = new wxStaticText(this, ID_NETRXLABEL, _("Rx "), wxPoint(272, 24),
-                                  wxSize(24, 16), labelStyle, "ID_NETRXLABEL");
+  m_netRxLabel =
+      GroupText(m_netGroupBox, ID_NETRXLABEL, _("Rx "), wxPoint(272, 24),
+                wxSize(24, 16), labelStyle, "ID_NETRXLABEL");
   m_netRxLabel->SetFont(ArialFont(10));
-  m_devRxLabel = new wxStaticText(this, ID_DEVRXLABEL, _("Rx "), wxPoint(496, 24),
-                                  wxSize(24, 16), labelStyle, "ID_DEVRXLABEL");
+  m_devRxLabel =
+      GroupText(m_devGroupBox, ID_DEVRXLABEL, _("Rx "), wxPoint(496, 24),
+                wxSize(24, 16), labelStyle, "ID_DEVRXLABEL");
   m_devRxLabel->SetFont(ArialFont(10));
 
   m_indicator = new wxStaticText(this, ID_STATICTEXT1, wxEmptyString, wxPoint(152, 52),

@@ -7,6 +7,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/driverrig.h"
@@ -35,6 +36,15 @@ int FindStripRow(const ScreenImage& shot, int x, int y0, int y1, const Rgb& colo
     if (all) return y;
   }
   return -1;
+}
+
+// Whether two screenshots show the same pixels inside the window's area.
+bool SameArea(const ScreenImage& a, const ScreenImage& b, const WindowGeometry& g) {
+  if (a.width != b.width || a.height != b.height) return false;
+  for (int y = g.y; y < g.y + g.height; ++y)
+    for (int x = g.x; x < g.x + g.width; ++x)
+      if (a.At(x, y) != b.At(x, y)) return false;
+  return true;
 }
 
 bool RowIs(const ScreenImage& shot, int x, int y, int width, const Rgb& colour) {
@@ -81,13 +91,16 @@ TEST_F(WindowE2e, MainWindowTitlePositionAndLayoutFromOutside) {
 
   // Not connected: the strip is red. It locates the client area: its left
   // end is at client x 152, its top at client y 52.
-  ScreenImage shot;
+  // The window counts as drawn once two screenshots in a row show it alike:
+  // some systems (Wine among them) paint a new window piece by piece.
+  ScreenImage shot, previous;
   int stripY = -1;
   ASSERT_TRUE(WaitFor(
       [&] {
+        std::swap(shot, previous);
         if (!TakeScreenshot(rig.Dir() + "/shot.rgb", &shot)) return false;
         stripY = FindStripRow(shot, g.x + 152, g.y, g.y + g.height, RED);
-        return stripY >= 0;
+        return stripY >= 0 && SameArea(shot, previous, g);
       },
       WAIT_MS));
   const int cx = g.x, cy = stripY - 52;
