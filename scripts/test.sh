@@ -3,9 +3,11 @@
 # first (its programs and unit tests under Wine, and the package), then the
 # Linux build with AddressSanitizer and UndefinedBehaviorSanitizer, whose
 # tests include the end-to-end runs of the Windows programs under Wine and
-# the differential check of the INI functions. GUI tests run under Xvfb.
+# the differential check of the INI functions; then every outside input is
+# fuzzed for a bounded time (scripts/fuzz.sh). GUI tests run under Xvfb.
 #
 #   ZV_WINDOWS=0      Linux only (quicker local runs)
+#   ZV_FUZZ=0         no fuzzing (ZV_FUZZ_SECONDS: seconds per target)
 #   ZV_BUILD_DIR      Linux build folder (default build-asan)
 #   ZV_WIN_BUILD_DIR  Windows build folder (default build-windows)
 # Arguments go to the Linux ctest (e.g. -R Slots).
@@ -46,5 +48,9 @@ cmake --build "$build" -j"$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 echo "== Linux tests (and the Windows programs end to end under Wine)"
-cd "$build"
-"${xvfb[@]}" ctest --output-on-failure -j2 --timeout 600 "$@"
+(cd "$build" && "${xvfb[@]}" ctest --output-on-failure -j2 --timeout 600 "$@")
+
+if [ "${ZV_FUZZ:-1}" != 0 ]; then
+  echo "== Fuzzing every outside input"
+  bash scripts/fuzz.sh
+fi
