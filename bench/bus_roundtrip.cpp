@@ -1,6 +1,10 @@
 // Cost of one SendMessageA round trip to a window of another process over the
-// bus, beside a bare Unix-socket ping-pong with frames of the same sizes
-// (44 bytes out, 16 bytes back) measured in the same run.
+// bus, plain and as a WM_COPYDATA of a revertive's size (513 bytes) that the
+// other window answers with a WM_COPYDATA of the same size sent back before
+// it returns (as a wrapped message is answered by a wrapped 2984), beside a
+// bare Unix-socket ping-pong with frames of the plain send's sizes (44 bytes
+// out, 16 bytes back) measured in the same run. The Windows twin is
+// bench_sendmessage.
 //
 //   bench_bus_roundtrip [iterations]   (default 20000)
 #include <poll.h>
@@ -25,6 +29,10 @@ namespace {
 
 const size_t kSendFrame = 44;   // a kind-1 frame without data
 const size_t kResultFrame = 16; // a kind-2 frame
+const DWORD kRevertiveSize = 513;  // a wrapped message in text form
+const ULONG_PTR kRequest = 1, kAnswer = 2;  // dwData of the two WM_COPYDATA
+
+long g_answers = 0;  // WM_COPYDATA answers that reached this process
 
 double NowUs() {
   return std::chrono::duration<double, std::micro>(
@@ -54,6 +62,20 @@ bool WriteAll(int fd, const char* p, size_t n) {
 
 LRESULT EchoProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_USER + 1) return static_cast<LRESULT>(wParam) + 1;
+  if (msg == WM_COPYDATA) {
+    const COPYDATASTRUCT* in = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (in->dwData == kRequest) {
+      // The answer goes back while the sender still waits for this send.
+      char data[kRevertiveSize];
+      memcpy(data, in->lpData, std::min<DWORD>(in->cbData, sizeof data));
+      COPYDATASTRUCT out = {kAnswer, sizeof data, data};
+      SendMessageA((HWND)wParam, WM_COPYDATA, (WPARAM)hwnd,
+                   reinterpret_cast<LPARAM>(&out));
+    } else if (in->dwData == kAnswer) {
+      ++g_answers;
+    }
+    return 1;
+  }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
@@ -126,6 +148,22 @@ double BusBatch(HWND target, int count) {
   return (NowUs() - start) / count;
 }
 
+double CopyDataBatch(HWND own, HWND target, int count) {
+  char data[kRevertiveSize] = "IR 001 0001 '1'";
+  COPYDATASTRUCT cds = {kRequest, sizeof data, data};
+  double start = NowUs();
+  for (int i = 0; i < count; ++i) {
+    long before = g_answers;
+    SendMessageA(target, WM_COPYDATA, (WPARAM)own,
+                 reinterpret_cast<LPARAM>(&cds));
+    if (g_answers != before + 1) {
+      fprintf(stderr, "no answer to WM_COPYDATA %d\n", i);
+      return -1;
+    }
+  }
+  return (NowUs() - start) / count;
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -145,22 +183,27 @@ int main(int argc, char** argv) {
   pid_t pingChild = -1, busChild = -1;
   int fd = StartPingPong(&pingChild);
   HWND target = StartBusPeer(&busChild);
-  MakeWindow();  // a sender has a window of its own, as the driver does
-  bool ok = fd >= 0 && target != 0;
-  // Both are measured in alternating batches, so that a busy moment of the
-  // machine falls on both alike; the medians of the batches are compared.
-  std::vector<double> plain, bus;
+  // A sender has a window of its own, as the driver does; the answers to
+  // WM_COPYDATA come there.
+  HWND own = MakeWindow();
+  bool ok = fd >= 0 && target != 0 && own != 0;
+  // The three are measured in alternating batches, so that a busy moment of
+  // the machine falls on all alike; the medians of the batches are compared.
+  std::vector<double> plain, bus, copydata;
   const int batches = 10;
   int perBatch = iterations / batches;
   if (ok) {
-    ok = PingPongBatch(fd, 500) > 0 && BusBatch(target, 500) > 0;  // warm-up
+    ok = PingPongBatch(fd, 500) > 0 && BusBatch(target, 500) > 0 &&
+         CopyDataBatch(own, target, 500) > 0;  // warm-up
   }
   for (int b = 0; ok && b < batches; ++b) {
     double p = PingPongBatch(fd, perBatch);
     double m = BusBatch(target, perBatch);
-    ok = p > 0 && m > 0;
+    double c = CopyDataBatch(own, target, perBatch);
+    ok = p > 0 && m > 0 && c > 0;
     plain.push_back(p);
     bus.push_back(m);
+    copydata.push_back(c);
   }
   // The bus peer holds a copy of the ping-pong socket (it was forked later):
   // it goes first, so that the ping-pong server sees the end of its input.
@@ -177,11 +220,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "measurement failed\n");
     return 1;
   }
-  double p = Median(plain), m = Median(bus);
+  double p = Median(plain), m = Median(bus), c = Median(copydata);
   std::printf("round trips: %d in %d alternating batches (medians shown)\n", perBatch * batches,
               batches);
   std::printf("unix socket ping-pong (44/16 bytes): %.2f us per round trip\n", p);
   std::printf("SendMessageA over the bus:           %.2f us per round trip\n", m);
+  std::printf("WM_COPYDATA 513 bytes answered by WM_COPYDATA 513: %.2f us per round trip\n", c);
   std::printf("ratio bus / ping-pong:               %.2f (goal: within 2)\n", m / p);
+  std::fflush(stdout);
   return 0;
 }

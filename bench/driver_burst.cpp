@@ -10,7 +10,8 @@
 //     slot changes, one marker message at the end (decoding and hex dump);
 //     goal: at least 100000 messages/s and under 10 us of driver CPU each.
 //
-// Usage: xvfb-run -a bench_driver_burst [messages]   (default 20000)
+// Usage: xvfb-run -a bench_driver_burst [messages]        (default 20000)
+//        xvfb-run -a bench_wine_driver_burst [messages]   (the Windows programs under Wine)
 #include <cstdio>
 #include <cstdlib>
 
@@ -85,17 +86,12 @@ int main(int argc, char** argv) {
   // depends on it.
   std::vector<double> floor;
   auto measureFloor = [&] {
-    for (int round = 0; round < 3; ++round) {
-      double each = bench.BareRevertiveMicros(4096);
-      if (each <= 0) return false;
-      floor.push_back(each);
-    }
+    std::vector<DriverBench::Floor> f;
+    if (!bench.Floors(4096, 0, 3, &f)) return false;
+    for (const DriverBench::Floor& one : f) floor.push_back(one.revertiveMicros);
     return true;
   };
-  if (!measureFloor()) {
-    fprintf(stderr, "no CSI link of this process to the stand-in\n");
-    return 1;
-  }
+  if (!measureFloor()) return 1;
   BurstResult a, b;
   if (!Burst(bench, messages, 0, "burst A: every BTB message changes slot 10 (one revertive each)",
              true, &a))

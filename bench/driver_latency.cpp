@@ -7,7 +7,8 @@
 // and 100 ms for the next tick, about 50 ms at the median and just under
 // 100 ms at the 99th percentile).
 //
-// Usage: xvfb-run -a bench_driver_latency [changes]   (default 200)
+// Usage: xvfb-run -a bench_driver_latency [changes]        (default 200)
+//        xvfb-run -a bench_wine_driver_latency [changes]   (the Windows programs under Wine)
 #include <cstdio>
 #include <cstdlib>
 #include <random>

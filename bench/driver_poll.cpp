@@ -6,37 +6,31 @@
 // revertive is a wrapped message that the stand-in answers with a wrapped
 // reply: two bus messages.
 //
-// Usage: xvfb-run -a bench_driver_poll [rounds]   (default 9)
+// Usage: xvfb-run -a bench_driver_poll [rounds]        (default 9)
+//        xvfb-run -a bench_wine_driver_poll [rounds]   (the Windows programs under Wine)
 #include <cstdio>
 #include <cstdlib>
 
 #include "bench/driverbench.h"
-#include "bncs/ccsilink.h"
-#include "platform/window.h"
 
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? atoi(argv[1]) : 9;
   if (rounds < 1) rounds = 1;
   DriverBench bench;
   if (!bench.Start(false)) return 1;
-  HWND standin = static_cast<HWND>(bench.StandinWindow());
 
   std::vector<double> polls, revertives, bare;
   for (int round = 0; round < rounds; ++round) {
     // The floors go first every other round, so that neither side always
     // meets the machine in the same state.
     auto floors = [&] {
-      double each = bench.BareRevertiveMicros(4096);
-      revertives.push_back(each * 4096 / 1000.0);
-      BenchClock::time_point t1 = BenchClock::now();
-      for (int i = 0; i < 4096; ++i) SendMessageA(standin, CSI_MSG_VALUE, 0, i);
-      bare.push_back(Millis(t1, BenchClock::now()));
-      return each > 0;
+      std::vector<DriverBench::Floor> f;
+      if (!bench.Floors(4096, 4096, 1, &f)) return false;
+      revertives.push_back(f[0].revertiveMicros * 4096 / 1000.0);
+      bare.push_back(f[0].bareMicros * 4096 / 1000.0);
+      return true;
     };
-    if (round % 2 == 1 && !floors()) {
-      fprintf(stderr, "no CSI link of this process to the stand-in\n");
-      return 1;
-    }
+    if (round % 2 == 1 && !floors()) return 1;
     int from = bench.Standin().LineCount();
     BenchClock::time_point t0 = BenchClock::now();
     bench.Command("IP 1 1 4096 5");
@@ -50,10 +44,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> lines = bench.Standin().Lines();
     for (int i = from; i <= last; ++i)
       if (lines[i].compare(0, 13, "2187 param=5 ") == 0) ++answers;
-    if (round % 2 == 0 && !floors()) {
-      fprintf(stderr, "no CSI link of this process to the stand-in\n");
-      return 1;
-    }
+    if (round % 2 == 0 && !floors()) return 1;
     printf("round %d: poll of 4096 slots %.1f ms (%d revertives), 4096 bare revertives %.1f ms, "
            "4096 bare round trips %.1f ms\n",
            round + 1, polls.back(), answers, revertives.back(), bare.back());
@@ -61,7 +52,7 @@ int main(int argc, char** argv) {
   double p = Percentile(polls, 0.5), r = Percentile(revertives, 0.5), b = Percentile(bare, 0.5);
   printf("median: poll of 4096 slots answered in %.1f ms (%.1f us per slot); "
          "4096 bare revertives %.1f ms (%.1f us each); "
-         "4096 bare bus round trips %.1f ms (%.1f us each)\n",
+         "4096 bare round trips %.1f ms (%.1f us each)\n",
          p, p * 1000 / 4096, r, r * 1000 / 4096, b, b * 1000 / 4096);
   // On a shared machine the fastest round of each is the one least
   // disturbed by others.

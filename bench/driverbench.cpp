@@ -17,12 +17,16 @@
 #include <sstream>
 
 #include "mixer/kahunamessages.h"
+#include "tests/e2e/wineprefix.h"
 
 #ifndef ZELVANOR_PATH
 #error "ZELVANOR_PATH must name the driver program"
 #endif
 #ifndef CSI_STANDIN_PATH
 #error "CSI_STANDIN_PATH must name the CSI client stand-in"
+#endif
+#if defined(ZV_BENCH_WINE) && (!defined(ZV_WINE_TEMPLATE) || !defined(BENCH_REVERTIVES_PATH))
+#error "ZV_WINE_TEMPLATE and BENCH_REVERTIVES_PATH must name the Wine prefix template and bench_revertives.exe"
 #endif
 
 double Millis(BenchClock::time_point a, BenchClock::time_point b) {
@@ -38,13 +42,18 @@ double Percentile(std::vector<double> values, double q) {
 
 DriverBench::DriverBench() {
   dir_ = MakeTempDir("bench-driver");
-  for (const char* sub : {"/prefix", "/prefix/drive_c", "/prefix/drive_c/windows", "/bus", "/home"})
-    mkdir((dir_ + sub).c_str(), 0700);
+#ifdef ZV_BENCH_WINE
+  if (!MakeWinePrefix(ZV_WINE_TEMPLATE, dir_ + "/prefix"))
+    fprintf(stderr, "no Wine prefix in %s\n", dir_.c_str());
+#else
   // This process joins the same bus for its own round trips, so the
   // variables are set here before the port layer is first used.
   setenv("ZELVANOR_PREFIX", (dir_ + "/prefix").c_str(), 1);
   setenv("ZELVANOR_BUS", (dir_ + "/bus").c_str(), 1);
   setenv("HOME", (dir_ + "/home").c_str(), 1);
+#endif
+  for (const char* sub : {"/prefix", "/prefix/drive_c", "/prefix/drive_c/windows", "/bus", "/home"})
+    mkdir((dir_ + sub).c_str(), 0700);
   unsetenv("CC_ROOT");
   unsetenv("CC_SYSTEM");
 }
@@ -52,9 +61,37 @@ DriverBench::DriverBench() {
 DriverBench::~DriverBench() {
   if (driver_) driver_->Kill();
   if (standin_) standin_->Kill();
+#ifdef ZV_BENCH_WINE
+  EndWineServer(dir_ + "/prefix");
+#endif
   if (connFd_ >= 0) close(connFd_);
   if (listenFd_ >= 0) close(listenFd_);
   if (!dir_.empty()) RunCommand("rm -rf '" + dir_ + "'");
+}
+
+std::map<std::string, std::string> DriverBench::Env() const {
+  std::map<std::string, std::string> env = {{"HOME", dir_ + "/home"},
+                                            {"XDG_CONFIG_HOME", dir_ + "/home/.config"},
+                                            {"XDG_CACHE_HOME", dir_ + "/home/.cache"},
+                                            {"XDG_DATA_HOME", dir_ + "/home/.local/share"}};
+#ifdef ZV_BENCH_WINE
+  for (const auto& kv : WineEnv(dir_ + "/prefix")) env[kv.first] = kv.second;
+  // The driver's trace (OutputDebugString) reaches no debugger, as the
+  // Linux driver's goes to /dev/null.
+  env["WINEDEBUG"] = "-all";
+#else
+  env["ZELVANOR_PREFIX"] = dir_ + "/prefix";
+  env["ZELVANOR_BUS"] = dir_ + "/bus";
+#endif
+  return env;
+}
+
+std::vector<std::string> DriverBench::ProgramLine(const std::string& program) {
+#ifdef ZV_BENCH_WINE
+  return {"/usr/bin/wine", program};
+#else
+  return {program};
+#endif
 }
 
 bool DriverBench::Start(bool meBanks, const std::string& queueDrain) {
@@ -82,19 +119,18 @@ bool DriverBench::Start(bool meBanks, const std::string& queueDrain) {
   if (!queueDrain.empty()) ini << "QueueDrain=" << queueDrain << "\r\n";
   ini.close();
 
-  std::map<std::string, std::string> env = {{"ZELVANOR_PREFIX", dir_ + "/prefix"},
-                                            {"ZELVANOR_BUS", dir_ + "/bus"},
-                                            {"HOME", dir_ + "/home"}};
-  standin_.reset(new ChildProcess({CSI_STANDIN_PATH}, env, dir_ + "/standin.err"));
-  int ready = standin_->WaitLine("ready window=", 15000);
-  if (ready < 0) {
+  // The stand-in first: under Wine it must be the first to register a
+  // message number (see csi-standin).
+  standin_.reset(new ChildProcess(ProgramLine(CSI_STANDIN_PATH), Env(), dir_ + "/standin.err"));
+  if (standin_->WaitLine("ready window=", 30000) < 0) {
     fprintf(stderr, "the stand-in did not start\n");
     return false;
   }
-  standinWindow_ = strtoul(standin_->Lines()[ready].c_str() + strlen("ready window="), nullptr, 10);
   // The driver's trace output is not part of what is measured; it goes to
   // /dev/null as it would go to no debugger.
-  driver_.reset(new ChildProcess({ZELVANOR_PATH, "1"}, env, "/dev/null", dir_));
+  std::vector<std::string> driverLine = ProgramLine(ZELVANOR_PATH);
+  driverLine.push_back("1");
+  driver_.reset(new ChildProcess(driverLine, Env(), "/dev/null", dir_));
 
   pollfd p{listenFd_, POLLIN, 0};
   if (poll(&p, 1, 30000) != 1) {
@@ -115,20 +151,58 @@ bool DriverBench::Start(bool meBanks, const std::string& queueDrain) {
   return false;
 }
 
-double DriverBench::BareRevertiveMicros(int count) {
+bool DriverBench::Floors(int revertives, int bareRoundTrips, int rounds,
+                         std::vector<Floor>* floors) {
+#ifdef ZV_BENCH_WINE
+  if (access(BENCH_REVERTIVES_PATH, R_OK) != 0) {
+    fprintf(stderr, "%s is missing: build the Windows benchmarks (scripts/bench-windows.sh)\n",
+            BENCH_REVERTIVES_PATH);
+    return false;
+  }
+  std::vector<std::string> line = ProgramLine(BENCH_REVERTIVES_PATH);
+  line.insert(line.end(), {"--floor", std::to_string(revertives), std::to_string(rounds),
+                           std::to_string(bareRoundTrips)});
+  ChildProcess floor(line, Env(), dir_ + "/floor.err");
+  // Generous: a wrapped round trip under Wine takes about a millisecond.
+  int limitMs = 60000 + (revertives + bareRoundTrips) * rounds * 20;
+  if (!floor.WaitCount("floor ", rounds, limitMs) || floor.WaitExit(limitMs) != 0) {
+    fprintf(stderr, "bench_revertives.exe --floor failed:\n%s\n",
+            RunCommand("tail -n 5 '" + dir_ + "/floor.err'").c_str());
+    return false;
+  }
+  for (const std::string& text : floor.Lines()) {
+    Floor f = {0, 0};
+    if (sscanf(text.c_str(), "floor revertive_us=%lf bare_us=%lf", &f.revertiveMicros,
+               &f.bareMicros) == 2)
+      floors->push_back(f);
+  }
+  return floors->size() >= static_cast<size_t>(rounds);
+#else
   if (!link_) {
     link_.reset(new ccsilink());
     // Not registered: the stand-in keeps sending its commands to the
     // driver, the device that registered last.
     if (!link_->Connect(nullptr, 1)) {
       link_.reset();
-      return 0;
+      fprintf(stderr, "no CSI link of this process to the stand-in\n");
+      return false;
     }
   }
-  BenchClock::time_point t0 = BenchClock::now();
-  for (int i = 0; i < count; ++i)
-    link_->SendIR(2, i % 4096 + 1, (i & 1) ? "1" : "0", 0, false, false);
-  return Millis(t0, BenchClock::now()) * 1000.0 / count;
+  for (int round = 0; round < rounds; ++round) {
+    Floor f = {0, 0};
+    BenchClock::time_point t0 = BenchClock::now();
+    for (int i = 0; i < revertives; ++i)
+      link_->SendIR(2, i % 4096 + 1, (i & 1) ? "1" : "0", 0, false, false);
+    BenchClock::time_point t1 = BenchClock::now();
+    HWND standin = link_->GetCsiWindow();
+    for (int i = 0; i < bareRoundTrips; ++i) SendMessageA(standin, CSI_MSG_VALUE, 0, i);
+    BenchClock::time_point t2 = BenchClock::now();
+    f.revertiveMicros = Millis(t0, t1) * 1000.0 / std::max(revertives, 1);
+    if (bareRoundTrips > 0) f.bareMicros = Millis(t1, t2) * 1000.0 / bareRoundTrips;
+    floors->push_back(f);
+  }
+  return true;
+#endif
 }
 
 bool DriverBench::SendBytes(const std::vector<unsigned char>& bytes) {

@@ -3,11 +3,17 @@
 // the moment each message is sent is known exactly); the CSI client is the
 // csi-standin program, whose output lines are time-stamped as they arrive.
 // The driver needs an X display (run the benchmarks under `xvfb-run -a`).
+//
+// Built with ZV_BENCH_WINE, the same benchmarks run the Windows programs
+// (zelvanor.exe, csi-standin.exe) under Wine in a light prefix of their own
+// (one wineserver), and the floors come from a Windows program beside them
+// (bench_revertives.exe --floor): this process plays the mixer as before.
 #pragma once
 #include <sys/types.h>
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,11 +34,18 @@ class DriverBench {
   // False (with a message on stderr) on failure.
   bool Start(bool meBanks, const std::string& queueDrain = "");
 
-  // The floor: `count` revertives sent by this process itself, through a
-  // CSI link of its own (as device 2, not registered), to the same stand-in,
-  // answered as the driver's are. Microseconds per revertive; 0 when no link
-  // came up.
-  double BareRevertiveMicros(int count);
+  // The floors, `rounds` times: `revertives` revertives sent through a CSI
+  // link of the benchmark's own (as device 2, not registered) to the same
+  // stand-in, answered as the driver's are, then `bareRoundTrips` bare
+  // SendMessageA round trips to the stand-in. On Linux the link is this
+  // process's; under Wine it is bench_revertives.exe, started for each call
+  // (its start is not measured). False (with a message on stderr) when no
+  // link came up.
+  struct Floor {
+    double revertiveMicros;  // per revertive
+    double bareMicros;       // per bare round trip (0 when none were sent)
+  };
+  bool Floors(int revertives, int bareRoundTrips, int rounds, std::vector<Floor>* floors);
 
   // Sends mixer bytes on the driver's connection; false when it broke.
   bool SendBytes(const std::vector<unsigned char>& bytes);
@@ -49,15 +62,18 @@ class DriverBench {
   pid_t DriverPid() const { return driver_ ? driver_->Pid() : -1; }
   // CPU time (user + system) the driver has used so far, in seconds.
   double DriverCpuSeconds() const;
-  // The stand-in's window on the bus (from its "ready" line).
-  unsigned long StandinWindow() const { return standinWindow_; }
 
  private:
+  // The environment the programs run with.
+  std::map<std::string, std::string> Env() const;
+  // A program line for one of the programs measured (wine in front of a
+  // Windows program).
+  static std::vector<std::string> ProgramLine(const std::string& program);
+
   std::string dir_;
   int listenFd_ = -1;
   int port_ = 0;
   int connFd_ = -1;
-  unsigned long standinWindow_ = 0;
   std::unique_ptr<ChildProcess> standin_;
   std::unique_ptr<ChildProcess> driver_;
   std::unique_ptr<ccsilink> link_;

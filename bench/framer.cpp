@@ -5,7 +5,8 @@
 //
 // The stream is realistic: mostly STB and BTB messages with a little noise
 // between them. Capture writes to /dev/null, so the figure is the framer's
-// cost of one buffered single-character write per byte, not the disk's.
+// cost of one buffered single-character write per byte, not the disk's (NUL
+// on Windows).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -93,9 +94,14 @@ int main(int argc, char** argv) {
 
   Counter captured;
   ckahuna capturing(&captured);
-  FILE* devnull = fopen("/dev/null", "wb");
+#ifdef _WIN32
+  const char* const nullDevice = "NUL";
+#else
+  const char* const nullDevice = "/dev/null";
+#endif
+  FILE* devnull = fopen(nullDevice, "wb");
   if (devnull == nullptr) {
-    perror("/dev/null");
+    perror(nullDevice);
     return 1;
   }
   capturing.SetCaptureFile(devnull);
