@@ -1,16 +1,28 @@
 # The driver program. Everything but the entry point goes into zv_app, which
 # the unit tests link as well.
 include(${CMAKE_SOURCE_DIR}/cmake/windows.cmake)
-file(GLOB ZV_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
-list(FILTER ZV_APP_SOURCES EXCLUDE REGEX "/zelvanorApp\\.cpp$")
-if(WIN32)
+set(ZV_APP_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/artwork.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_connection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_dispatch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_messages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_modes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_slots.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_startup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/textformat.cpp)
+if(NOT WIN32)
   # Windows delivers the close requests and runs the window messages itself:
   # the signal bridge and the event-loop seam of the port layer are Linux's.
-  list(FILTER ZV_APP_SOURCES EXCLUDE REGEX "/(cstopsignals|cwxmainloop)\\.cpp$")
+  list(APPEND ZV_APP_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/cstopsignals.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/cwxmainloop.cpp)
 endif()
 add_library(zv_app STATIC ${ZV_APP_SOURCES})
-target_link_libraries(zv_app PUBLIC wx_gui zv_engine zv_settings zv_csi zv_mixer zv_support
-                      zv_platform)
+# The frame's header hands on wx and ccallback; the engine hands on the
+# components the frame shows (slot table, banks, queue).
+target_link_libraries(zv_app PUBLIC wx_gui zv_engine
+                      PRIVATE zv_csi zv_mixer zv_support zv_platform)
 
 if(WIN32)
   add_executable(zelvanor WIN32 ${CMAKE_CURRENT_LIST_DIR}/zelvanorApp.cpp
@@ -22,6 +34,5 @@ if(WIN32)
 else()
   add_executable(zelvanor ${CMAKE_CURRENT_LIST_DIR}/zelvanorApp.cpp)
 endif()
-target_link_libraries(zelvanor PRIVATE zv_app wx_gui zv_engine zv_settings zv_csi zv_mixer
-                      zv_support zv_platform)
+target_link_libraries(zelvanor PRIVATE zv_app wx_gui zv_platform)
 install(TARGETS zelvanor RUNTIME DESTINATION bin)

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "bncs/installhooks.h"
 #include "platform/debugout.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "storage/cdatabase.h"
 #include "support/fileutil.h"
-#include "support/syslookup.h"
 #include "support/textutil.h"
 #include "support/trace.h"
 
@@ -45,9 +45,10 @@ void AppendSeparator(char* field, size_t size) {
   }
 }
 
-// Named logs of the support library find the system folder through a lookup
-// that only this library can provide; install it with the system paths, which
-// every user of the installation's folders links.
+// Named logs of the support library find the system folder, and the settings
+// database's profile mode its device profile, through hooks that only this
+// library can provide; install them with the system paths, which every user
+// of the installation's folders links.
 const bool g_lookupsInstalled = InstallSystemLookups();
 
 }  // namespace

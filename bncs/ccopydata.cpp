@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bncs/hiddenwindow.h"
 #include "support/events.h"
+#include "support/hiddenwindow.h"
 
 namespace {
 

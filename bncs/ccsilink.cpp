@@ -1,8 +1,8 @@
 #include "bncs/ccsilink.h"
 
 #include "bncs/ccopydata.h"
-#include "bncs/hiddenwindow.h"
 #include "support/events.h"
+#include "support/hiddenwindow.h"
 
 namespace {
 

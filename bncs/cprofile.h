@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "platform/wintypes.h"
+#include "storage/cdbprofile.h"
 
 // On Windows <windows.h> makes WriteProfileString a macro for
 // WriteProfileStringA, which would rename the operation below wherever the
@@ -23,7 +24,8 @@
 class cconfig;
 class cdatabase;
 
-class cprofile {
+// The settings database's profile mode works on one of these (cdbprofile).
+class cprofile : public cdbprofile {
  public:
   // System paths by default construction (system type 2), no Colledia naming.
   cprofile();
@@ -42,11 +44,11 @@ class cprofile {
   // missing key leaves dest untouched and gives 0. A file name containing
   // ':' is a full path, otherwise it names a file in the config path.
   int32_t ReadProfileString(const char* file, const char* section, const char* key, char* dest,
-                            size_t length, const char* def);
+                            size_t length, const char* def) override;
   int32_t ReadProfileInt(const char* file, const char* section, const char* key, char* dest,
                          size_t length, int32_t def);
   int32_t ReadDeviceString(int32_t device, const char* section, const char* key, char* dest,
-                           size_t length, const char* def);
+                           size_t length, const char* def) override;
   int32_t ReadDeviceInt(int32_t device, const char* section, const char* key, char* dest,
                         size_t length, int32_t def);
 
@@ -55,7 +57,7 @@ class cprofile {
                             const char* text);
   int32_t WriteDeviceInt(int32_t device, const char* section, const char* key, int32_t value);
   int32_t WriteProfileString(const char* file, const char* section, const char* key,
-                             const char* text);
+                             const char* text) override;
   int32_t WriteProfileInt(const char* file, const char* section, const char* key, int32_t value);
 
   const char* GetConfigPath() const;

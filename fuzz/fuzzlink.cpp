@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "bncs/ccopydata.h"
-#include "bncs/hiddenwindow.h"
 #include "engine/ctallyengine.h"
 #include "fuzz/commandflow.h"
 #include "support/events.h"
+#include "support/hiddenwindow.h"
 
 FuzzLink::FuzzLink() : link_(new ccsilink()), peer_(0) {
   peer_ = CreateHiddenWindow("zv_fuzz_peer", &FuzzLink::PeerProc, this);

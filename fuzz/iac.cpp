@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bncs/extra/ciac.h"
 #include "fuzz/fuzzenv.h"
-#include "support/ciac.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "support/events.h"
+#include "support/hiddenwindow.h"
 #include "support/textutil.h"
 #include "support/trace.h"
 
@@ -81,15 +82,8 @@ int ctcp::Init(ccallback* owner, int32_t instanceId, int32_t terminatorMode,
   }
   wsaStarted_ = true;
 
-  WNDCLASSA wc;
-  std::memset(&wc, 0, sizeof(wc));
-  wc.style = 0;
-  wc.lpfnWndProc = &ctcp::WindowProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.hInstance = instance_;
-  wc.lpszClassName = kClassName;
-  RegisterClassA(&wc);
-  window_ = CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, 0, nullptr, instance_, this);
+  // Untitled: nothing looks the transport's window up by its title.
+  window_ = CreateHiddenWindow(kClassName, &ctcp::WindowProc, this, "");
   if (window_ == 0) {
     // Without the window no notification could ever arrive; say so rather
     // than report a transport that will stay silent.
@@ -103,13 +97,9 @@ int ctcp::Init(ccallback* owner, int32_t instanceId, int32_t terminatorMode,
 }
 
 LRESULT ctcp::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_CREATE) {
-    const CREATESTRUCTA* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(cs ? cs->lpCreateParams : nullptr));
-    return 0;
-  }
+  ctcp* self = static_cast<ctcp*>(HiddenWindowObject(hwnd, msg, lParam));
+  if (msg == WM_CREATE) return 0;
   if (msg == TCP_NOTIFY_MESSAGE) {
-    ctcp* self = reinterpret_cast<ctcp*>(GetWindowLongPtrA(hwnd, 0));
     if (self != nullptr) self->HandleNotification(static_cast<SOCKET>(wParam), lParam);
     return 0;
   }
@@ -285,7 +275,7 @@ void ctcp::Closedown() {
   closedDown_ = true;
   Trace("CTCP : Instance Id %d closedown", instanceId_);
   if (window_ != 0) {
-    DestroyWindow(window_);
+    DestroyHiddenWindow(window_);
   }
   ReleaseSocket(&listenSocket_);
   // The client connection goes too: with the window gone nothing could read

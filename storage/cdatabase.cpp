@@ -2,19 +2,20 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
-#include "bncs/cprofile.h"
-#include "platform/port.h"
+#include "platform/debugout.h"
+#include "storage/cdbprofile.h"
 #include "storage/cparamvalue.h"
 #include "storage/csql.h"
 #include "storage/sqlformat.h"
-#include "support/ciac.h"
 #include "support/events.h"
 #include "support/textutil.h"
 #include "support/trace.h"
@@ -25,6 +26,11 @@ namespace {
 const size_t kShortStatement = 128;
 const size_t kLongStatement = 512;
 
+// Installed once per process by the libraries above storage that provide
+// them; read whenever a database needs one.
+std::atomic<cdatabase::ProfileMaker> g_profileMaker(nullptr);
+std::atomic<cdatabase::ChangeHookMaker> g_changeHookMaker(nullptr);
+
 }  // namespace
 
 cdatabase::cdatabase()
@@ -33,18 +39,14 @@ cdatabase::cdatabase()
       owner_(nullptr),
       sql_(nullptr),
       profile_(nullptr),
-      link_(nullptr),
       file_(nullptr) {
   result_[0] = '\0';
   path_[0] = '\0';
 }
 
 cdatabase::~cdatabase() {
-  if (link_) {
-    link_->Close();
-    delete link_;
-    link_ = nullptr;
-  }
+  // The hook goes first, and with it whatever link it sends over.
+  changeHook_ = nullptr;
   CloseDatabase();
   // Whatever a change of storage kind left behind (and a connection of
   // OpenNamedDatabase) goes too.
@@ -93,7 +95,10 @@ int cdatabase::OpenDatabase(ccallback* owner, int kind, const char* path) {
       if (!file_) file_ = new cparamvalue();
       return 0;
     case DB_KIND_PROFILE:
-      if (!profile_) profile_ = new cprofile();
+      if (!profile_) {
+        ProfileMaker maker = g_profileMaker.load();
+        if (maker) profile_ = maker();
+      }
       return 0;
     default:
       return 0;
@@ -135,9 +140,9 @@ int cdatabase::Run(const char* sql) { return sql_->Exec(sql); }
 int cdatabase::RunChange(const char* sql, int first, int second, int third) {
   int rc = Run(sql);
   // Peers see exactly the statement that ran here, whatever its result.
-  if (broadcast_ && link_)
-    link_->Tx(EV_DB_CHANGE, static_cast<uint32_t>(first), static_cast<uint32_t>(second),
-              static_cast<uint32_t>(third), sql);
+  if (broadcast_ && changeHook_)
+    changeHook_(static_cast<uint32_t>(first), static_cast<uint32_t>(second),
+                static_cast<uint32_t>(third), sql);
   return rc;
 }
 
@@ -380,15 +385,17 @@ int cdatabase::CloseNamedDatabase() {
 // ---------------------------------------------------------------------------
 // Change broadcasting
 
+void cdatabase::SetChangeHookMaker(ChangeHookMaker maker) { g_changeHookMaker.store(maker); }
+
+void cdatabase::SetProfileMaker(ProfileMaker maker) { g_profileMaker.store(maker); }
+
+void cdatabase::SetChangeHook(ChangeHook hook) { changeHook_ = std::move(hook); }
+
 int cdatabase::SetBroadcast(int flag) {
   broadcast_ = flag;
-  if (flag && !link_) {
-    // What peers send is of no interest here, and it must never reach this
-    // object's own OnCallback: a datagram naming EV_SQL_ROW would otherwise
-    // plant a value into the result text of a read in progress, from the
-    // link's thread. The link's events go to a stand-by owner instead.
-    link_ = new ciac();
-    link_->Open(&linkOwner_, 2, "cdatabase");
+  if (flag && !changeHook_) {
+    ChangeHookMaker maker = g_changeHookMaker.load();
+    if (maker) changeHook_ = maker();
   }
   return flag;
 }

@@ -16,14 +16,13 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 
 #include "support/ccallback.h"
-#include "support/csufu.h"
 
 class csql;
-class cprofile;
-class ciac;
+class cdbprofile;
 class cparamvalue;
 
 #define ZV_DB_TEXT_SIZE 256
@@ -85,9 +84,27 @@ class cdatabase : public ccallback {
   int WriteCpmEntry(int table, int row, const char* bitmap, const char* text);
   int ReadCpmEntry(int table, int row, char* bitmap, char* text, size_t textSize = ZV_DB_TEXT_SIZE);
 
-  // Change broadcasting over the UDP link (event EV_DB_CHANGE).
+  // Change broadcasting. While the flag is on, every change statement is
+  // reported to the change hook right after it ran, whatever its result,
+  // with its three integers (table, field and idx for a DBX value, else 0)
+  // and its text. The database owns no link of its own: with the flag set
+  // and no hook given yet, SetBroadcast takes one from the process-wide
+  // maker, which the UDP link's library installs (one that sends each
+  // change over a link of this object's own as event EV_DB_CHANGE,
+  // bncs/extra/ciac.h). A hook, once there, stays for the object's life.
+  typedef std::function<void(uint32_t first, uint32_t second, uint32_t third, const char* sql)>
+      ChangeHook;
+  typedef ChangeHook (*ChangeHookMaker)();
+  static void SetChangeHookMaker(ChangeHookMaker maker);
+  void SetChangeHook(ChangeHook hook);
   int SetBroadcast(int flag);
   int GetBroadcast() const { return broadcast_; }
+
+  // Profile mode works on a device profile, which lives above storage: the
+  // installation's library installs the maker (bncs/installhooks.h). Without
+  // one, profile mode has no profile and its operations find nothing.
+  typedef cdbprofile* (*ProfileMaker)();
+  static void SetProfileMaker(ProfileMaker maker);
 
   // The last text a statement reported ("column = value").
   const char* GetResultText() const { return result_; }
@@ -119,9 +136,7 @@ class cdatabase : public ccallback {
   char path_[256];
   ccallback* owner_;
   csql* sql_;
-  cprofile* profile_;
-  ciac* link_;
+  cdbprofile* profile_;
   cparamvalue* file_;
-  // Receives (and ignores) what the broadcast link hears.
-  csufu linkOwner_;
+  ChangeHook changeHook_;
 };

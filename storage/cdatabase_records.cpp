@@ -10,8 +10,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "bncs/cprofile.h"
 #include "storage/cdatabase.h"
+#include "storage/cdbprofile.h"
 #include "storage/csql.h"
 #include "storage/sqlformat.h"
 #include "support/textutil.h"

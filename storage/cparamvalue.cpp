@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/port.h"
+#include "platform/paths.h"
 #include "support/trace.h"
 
 namespace {

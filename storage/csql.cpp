@@ -6,7 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/port.h"
+#include "platform/debugout.h"
+#include "platform/paths.h"
 #include "support/events.h"
 #include "support/trace.h"
 

@@ -1,6 +1,19 @@
-# Trace output and log files, utilities and tokenizer, event queue and lock.
-# (The system-wide lookups and the UDP link build with the settings library.)
-file(GLOB ZV_SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
-list(FILTER ZV_SUPPORT_SOURCES EXCLUDE REGEX "/(csufu|ciac|syslookup)[^/]*\\.cpp$")
-add_library(zv_support STATIC ${ZV_SUPPORT_SOURCES} ${CMAKE_SOURCE_DIR}/platform/empty.c)
+# Trace output, log files and debug channels,
+# the tokenizer and the text and file utilities, the event queue and its
+# lock, and hidden windows. The library functions that the driver never calls
+# are a library of their own (extra/), which the driver does not link.
+add_library(zv_support STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/cdebug.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clogfile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cmutex.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cqueue.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ctokenizer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fileutil.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hiddenwindow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/libversion.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/textutil.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/trace.cpp)
+# Headers hand on the port layer's types (windows, critical sections).
 target_link_libraries(zv_support PUBLIC zv_platform)
+
+add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/extra)

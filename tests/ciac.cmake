@@ -5,7 +5,7 @@
 add_executable(ciac_tests
   ${CMAKE_SOURCE_DIR}/tests/storage/storage_env.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ciac/ciac_test.cpp)
-target_link_libraries(ciac_tests PRIVATE zv_settings zv_testenv SQLite::SQLite3
+target_link_libraries(ciac_tests PRIVATE zv_csi_extra zv_storage zv_testenv SQLite::SQLite3
                       GTest::gtest_main Threads::Threads)
 # Ports are chosen free by each test; the lock keeps two test processes from
 # picking the same one at the same moment.

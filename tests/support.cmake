@@ -1,5 +1,6 @@
-# Support library: trace, log files, debug channels, tokenizer, utilities,
-# event queue and lock. Each test process gets its own temporary
+# Support library: trace and the diagnostics path, log files, debug channels,
+# tokenizer, utilities (also those the driver never calls), event queue and
+# lock. Each test process gets its own temporary
 # ZELVANOR_PREFIX, ZELVANOR_BUS and HOME (tests/common/testenv.h), so the
 # tests can run in parallel.
 add_executable(support_tests
@@ -10,5 +11,6 @@ add_executable(support_tests
   ${CMAKE_CURRENT_LIST_DIR}/support/utility_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support/processutil_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support/cqueue_test.cpp)
-target_link_libraries(support_tests PRIVATE zv_support zv_testenv GTest::gtest_main)
+target_link_libraries(support_tests PRIVATE zv_support zv_support_extra zv_testenv
+                      GTest::gtest_main)
 gtest_discover_tests(support_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)

@@ -11,7 +11,7 @@ add_executable(csi-standin
   ${CMAKE_CURRENT_LIST_DIR}/csi-standin/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/csi-standin/cstandin.cpp
   ${_zv_standinos})
-target_link_libraries(csi-standin PRIVATE zv_csi)
+target_link_libraries(csi-standin PRIVATE zv_csi zv_support zv_platform)
 include(${CMAKE_SOURCE_DIR}/cmake/windows.cmake)
 zv_add_version_resource(csi-standin csi-standin "zelvanor CSI client stand-in")
 install(TARGETS csi-standin RUNTIME DESTINATION bin)

@@ -3,7 +3,7 @@
 // test; global mode is checked only by the address it would use. The
 // installation (install database, local.sql, global.sql) is made in the
 // test's own temporary prefix.
-#include "support/ciac.h"
+#include "bncs/extra/ciac.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

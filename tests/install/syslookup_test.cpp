@@ -5,9 +5,10 @@
 #include <string>
 
 #include "bncs/cconfig.h"
+#include "bncs/extra/csufu.h"
+#include "bncs/extra/syslookup.h"
+#include "bncs/installhooks.h"
 #include "support/clogfile.h"
-#include "support/csufu.h"
-#include "support/syslookup.h"
 #include "tests/install/installfixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "support/processutil.h"
+#include "support/extra/processutil.h"
 #include "tests/common/cwdguard.h"
 #include "tests/common/testenv.h"
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "support/hexutil.h"
+#include "support/extra/hexutil.h"
+#include "support/extra/serialutil.h"
 #include "support/libversion.h"
-#include "support/serialutil.h"
 #include "support/textutil.h"
 
 namespace {

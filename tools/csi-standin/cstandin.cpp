@@ -7,6 +7,7 @@
 
 #include "bncs/ccopydata.h"
 #include "bncs/ccsilink.h"
+#include "support/hiddenwindow.h"
 #include "tools/csi-standin/standinos.h"
 
 namespace {
@@ -93,25 +94,11 @@ cstandin::cstandin(int workstation, FILE* out)
       pendingMessage_(0) {}
 
 cstandin::~cstandin() {
-  if (window_) {
-    SetWindowLongPtrA(window_, 0, 0);
-    DestroyWindow(window_);
-  }
+  if (window_) DestroyHiddenWindow(window_);
 }
 
 bool cstandin::Create() {
-  WNDCLASSA wc;
-  memset(&wc, 0, sizeof wc);
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = &cstandin::WindowProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = kClassName;
-  RegisterClassA(&wc);
-  // A top-level window, never shown: broadcasts to all top-level windows
-  // reach it, which they would not on Windows for a message-only window.
-  window_ = CreateWindowExA(WS_EX_LEFT, kClassName, kClassName, WS_OVERLAPPEDWINDOW, 0, 0, 483,
-                            162, 0, nullptr, wc.hInstance, this);
+  window_ = CreateHiddenWindow(kClassName, &cstandin::WindowProc, this);
   return window_ != 0;
 }
 
@@ -142,15 +129,8 @@ HWND cstandin::FindDriverByLowWord(WPARAM low) const {
 }
 
 LRESULT cstandin::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_CREATE) {
-    // Only the creation itself: a WM_CREATE sent later (across the bus a
-    // plain number) must not replace the object.
-    const CREATESTRUCTA* cs = (const CREATESTRUCTA*)(intptr_t)lParam;
-    if (cs && GetWindowLongPtrA(hwnd, 0) == 0)
-      SetWindowLongPtrA(hwnd, 0, (LONG_PTR)cs->lpCreateParams);
-    return 0;
-  }
-  cstandin* self = (cstandin*)GetWindowLongPtrA(hwnd, 0);
+  cstandin* self = (cstandin*)HiddenWindowObject(hwnd, msg, lParam);
+  if (msg == WM_CREATE) return 0;
   if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
   LRESULT result = 0;
   if (standinos::LeaveToSystem(hwnd, msg, wParam, lParam, &result)) return result;

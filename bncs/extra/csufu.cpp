@@ -1,4 +1,4 @@
-#include "support/csufu.h"
+#include "bncs/extra/csufu.h"
 
 csufu::csufu() {}
 

@@ -1,4 +1,4 @@
-#include "support/serialutil.h"
+#include "support/extra/serialutil.h"
 
 #include <cstring>
 

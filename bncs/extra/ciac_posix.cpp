@@ -8,9 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/port.h"
+#include "bncs/extra/ciac.h"
+#include "platform/debugout.h"
+#include "platform/winsock.h"
 #include "support/cdebug.h"
-#include "support/ciac.h"
 
 bool ciac::PrepareWaiting() {
   unsigned long nonblocking = 1;

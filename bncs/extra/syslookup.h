@@ -21,10 +21,3 @@ int32_t WriteSystemMessage(int32_t number, const char* text);
 // smaller; always terminated). A missing message yields "NONE", which is
 // written back into the file.
 void ReadSystemMessage(int32_t number, char* dest, size_t size = 128);
-
-// The system folder of the maker's system ("%s/system/%s/", from a
-// temporary system-paths object) into buffer; false when it does not fit.
-bool GetInstallationSystemFolder(char* buffer, size_t size);
-// Lets the named log files of the support library find that folder. Done at
-// start-up by the system paths; calling it again is harmless. Returns true.
-bool InstallSystemLookups();

@@ -1,13 +1,12 @@
-#include "support/syslookup.h"
+#include "bncs/extra/syslookup.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "bncs/cconfig.h"
 #include "bncs/cprofile.h"
+#include "bncs/extra/csufu.h"
 #include "storage/cdatabase.h"
-#include "support/clogfile.h"
-#include "support/csufu.h"
 
 namespace {
 
@@ -52,27 +51,4 @@ void ReadSystemMessage(int32_t number, char* dest, size_t size) {
   cprofile profile;
   profile.ReadProfileString(kMessageFile, kMessageSection, key, dest, size < 128 ? size : 128,
                             "NONE");
-}
-
-bool GetInstallationSystemFolder(char* buffer, size_t size) {
-  if (buffer == nullptr || size == 0) return false;
-  char folder[384];
-  {
-    cconfig config;
-    config.GetSystemFolder(folder, sizeof folder);
-  }
-  if (strlen(folder) >= size) {
-    buffer[0] = '\0';
-    return false;
-  }
-  snprintf(buffer, size, "%s", folder);
-  // An empty install base path gives "/system/...": on the original platform
-  // the root of the current drive, which the port layer spells "\\".
-  if (buffer[0] == '/') buffer[0] = '\\';
-  return true;
-}
-
-bool InstallSystemLookups() {
-  clogfile::SetSystemFolderLookup(&GetInstallationSystemFolder);
-  return true;
 }

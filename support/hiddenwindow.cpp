@@ -1,9 +1,9 @@
-#include "bncs/hiddenwindow.h"
+#include "support/hiddenwindow.h"
 
 #include <cstdint>
 #include <cstring>
 
-HWND CreateHiddenWindow(const char* className, WNDPROC proc, void* object) {
+HWND CreateHiddenWindow(const char* className, WNDPROC proc, void* object, const char* title) {
   WNDCLASSA wc;
   memset(&wc, 0, sizeof wc);
   wc.style = CS_HREDRAW | CS_VREDRAW;
@@ -13,8 +13,8 @@ HWND CreateHiddenWindow(const char* className, WNDPROC proc, void* object) {
   wc.hbrBackground = (HBRUSH)(intptr_t)(COLOR_BTNFACE + 1);
   wc.lpszClassName = className;
   RegisterClassA(&wc);
-  return CreateWindowExA(WS_EX_LEFT, className, className, WS_OVERLAPPEDWINDOW, 0, 0, 483, 162, 0,
-                         nullptr, GetModuleHandleA(nullptr), object);
+  return CreateWindowExA(WS_EX_LEFT, className, title ? title : className, WS_OVERLAPPEDWINDOW, 0,
+                         0, 483, 162, 0, nullptr, GetModuleHandleA(nullptr), object);
 }
 
 void* HiddenWindowObject(HWND hwnd, UINT msg, LPARAM lParam) {

@@ -1,4 +1,4 @@
-#include "support/ciac.h"
+#include "bncs/extra/ciac.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,7 +6,8 @@
 #include <memory>
 
 #include "bncs/cconfig.h"
-#include "platform/port.h"
+#include "bncs/extra/csufu.h"
+#include "platform/winsock.h"
 #include "storage/cdatabase.h"
 #include "support/cdebug.h"
 #include "support/ctokenizer.h"
@@ -387,3 +388,31 @@ void ciac::QuoteSpaces(char* text) {
       *p = kBlankSubstitute;
   }
 }
+
+// ---------------------------------------------------------------------------
+// Change broadcasting of the settings database
+
+namespace {
+
+// A link of the database's own, opened in global mode as "cdatabase". What
+// peers send is of no interest there, and it must never reach the database's
+// own OnCallback: a datagram naming EV_SQL_ROW would otherwise plant a value
+// into the result text of a read in progress, from the link's thread. The
+// link's events go to a stand-by owner instead.
+struct DatabaseLink {
+  csufu owner;
+  ciac link;  // closed and gone before its owner
+  DatabaseLink() { link.Open(&owner, 2, "cdatabase"); }
+};
+
+cdatabase::ChangeHook MakeDatabaseLink() {
+  std::shared_ptr<DatabaseLink> shared = std::make_shared<DatabaseLink>();
+  return [shared](uint32_t first, uint32_t second, uint32_t third, const char* sql) {
+    shared->link.Tx(EV_DB_CHANGE, first, second, third, sql);
+  };
+}
+
+// Installed with the link itself, which every program that broadcasts links.
+const bool g_databaseLinkInstalled = (cdatabase::SetChangeHookMaker(&MakeDatabaseLink), true);
+
+}  // namespace

@@ -1,4 +1,4 @@
-#include "support/processutil.h"
+#include "support/extra/processutil.h"
 
 #ifndef _WIN32
 #include <spawn.h>

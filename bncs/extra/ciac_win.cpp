@@ -3,9 +3,10 @@
 // second one; the thread waits for either.
 #include <cstdio>
 
-#include "platform/port.h"
+#include "bncs/extra/ciac.h"
+#include "platform/debugout.h"
+#include "platform/winsock.h"
 #include "support/cdebug.h"
-#include "support/ciac.h"
 
 bool ciac::PrepareWaiting() {
   readEvent_ = WSACreateEvent();

@@ -1,4 +1,4 @@
-#include "support/hexutil.h"
+#include "support/extra/hexutil.h"
 
 #include <cctype>
 #include <climits>
