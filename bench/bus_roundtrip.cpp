@@ -223,10 +223,10 @@ int main(int argc, char** argv) {
   double p = Median(plain), m = Median(bus), c = Median(copydata);
   std::printf("round trips: %d in %d alternating batches (medians shown)\n", perBatch * batches,
               batches);
-  std::printf("unix socket ping-pong (44/16 bytes): %.2f us per round trip\n", p);
-  std::printf("SendMessageA over the bus:           %.2f us per round trip\n", m);
+  std::printf("unix socket ping-pong (44/16 bytes):               %.2f us per round trip\n", p);
+  std::printf("SendMessageA over the bus:                         %.2f us per round trip\n", m);
   std::printf("WM_COPYDATA 513 bytes answered by WM_COPYDATA 513: %.2f us per round trip\n", c);
-  std::printf("ratio bus / ping-pong:               %.2f (goal: within 2)\n", m / p);
+  std::printf("ratio bus / ping-pong:                             %.2f (goal: within 2)\n", m / p);
   std::fflush(stdout);
   return 0;
 }

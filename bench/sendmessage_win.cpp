@@ -244,10 +244,10 @@ int main(int argc, char** argv) {
   double p = Median(pipe), m = Median(plain), c = Median(copydata);
   printf("round trips: %d in %d alternating batches (medians shown)\n", perBatch * batches,
          batches);
-  printf("anonymous pipe ping-pong (44/16 bytes):           %.2f us per round trip\n", p);
-  printf("SendMessageA to the other process:                %.2f us per round trip\n", m);
+  printf("anonymous pipe ping-pong (44/16 bytes):            %.2f us per round trip\n", p);
+  printf("SendMessageA to the other process:                 %.2f us per round trip\n", m);
   printf("WM_COPYDATA 513 bytes answered by WM_COPYDATA 513: %.2f us per round trip\n", c);
-  printf("ratio SendMessageA / pipe ping-pong:              %.2f\n", m / p);
+  printf("ratio SendMessageA / pipe ping-pong:               %.2f\n", m / p);
   fflush(stdout);
   return 0;
 }
