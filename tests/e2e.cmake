@@ -54,6 +54,10 @@ if(NOT WIN32 AND ZV_WINDOWS_BUILD_DIR)
 
   # Each rig has a wineserver of its own, so these run beside the others;
   # the window suite presses keys and takes the focus lock like its twin.
+  # The latency comparison is left to the benchmarks under Wine: with the
+  # Linux tests running beside it, Wine's scheduling swamps the difference
+  # between the two drain modes that the test compares.
+  list(REMOVE_ITEM _zv_e2e_suites latency)
   foreach(_e2e ${_zv_e2e_suites})
     add_executable(e2e_wine_${_e2e} ${CMAKE_CURRENT_LIST_DIR}/e2e/${_e2e}_test.cpp)
     target_link_libraries(e2e_wine_${_e2e} PRIVATE zv_e2erig_wine GTest::gtest_main)
@@ -63,8 +67,6 @@ if(NOT WIN32 AND ZV_WINDOWS_BUILD_DIR)
   gtest_discover_tests(e2e_wine_connection TEST_PREFIX "Wine." DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 400)
   gtest_discover_tests(e2e_wine_badinput TEST_PREFIX "Wine." DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 400)
-  gtest_discover_tests(e2e_wine_latency TEST_PREFIX "Wine." DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 400)
   gtest_discover_tests(e2e_wine_window TEST_PREFIX "Wine." DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 400 RESOURCE_LOCK x_focus)
