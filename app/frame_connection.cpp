@@ -7,10 +7,11 @@
 #include "bncs/ccsilink.h"
 #include "engine/ctallyengine.h"
 #include "mixer/ctcp.h"
+#include "support/diagnostics.h"
 
 void zelvanorFrame::ConnectEngine() {
   ctallyengine::Hooks hooks;
-  hooks.message = [this](const char* line) { AppendLine(line); };
+  hooks.message = [](const char* line) { Diagnose(DIAG_USER, line); };
   hooks.connection = [this](int state) { SetConnectionStatus(state); };
   hooks.revertive = [this](int device, int slot, const char* text, int param, bool query,
                            bool last) {

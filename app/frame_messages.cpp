@@ -11,6 +11,7 @@
 #include "engine/ctallyengine.h"
 #include "mixer/hexdump.h"
 #include "support/clogfile.h"
+#include "support/diagnostics.h"
 
 void zelvanorFrame::AddMessage(const char* format, ...) {
   char text[MESSAGE_SIZE];
@@ -18,10 +19,14 @@ void zelvanorFrame::AddMessage(const char* format, ...) {
   va_start(args, format);
   vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  AppendLine(text);
+  Diagnose(DIAG_USER, text);
 }
 
-void zelvanorFrame::AddMessageText(const char* text) { AppendLine(text ? text : ""); }
+void zelvanorFrame::AddMessageText(const char* text) { Diagnose(DIAG_USER, text ? text : ""); }
+
+void zelvanorFrame::ShowUserLine(void* frame, const char* text) {
+  static_cast<zelvanorFrame*>(frame)->AppendLine(text);
+}
 
 // One line into the list (the oldest goes beyond 101 lines; the newest is
 // selected so that it shows), and into the log while one exists. The log
@@ -64,7 +69,8 @@ void zelvanorFrame::ShowHeldLines() {
 
 void zelvanorFrame::AddHexDump(const unsigned char* bytes, uint32_t count) {
   HoldLines();
-  ForEachHexLine(bytes, count, HEXDUMP_LIMIT, [this](const char* line) { AppendLine(line); });
+  ForEachHexLine(bytes, count, HEXDUMP_LIMIT,
+                 [](const char* line) { Diagnose(DIAG_USER, line); });
   ShowHeldLines();
 }
 

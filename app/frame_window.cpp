@@ -22,6 +22,7 @@
 #include "app/frametext.h"
 #include "app/zelvanorFrame.h"
 #include "engine/ctallyengine.h"
+#include "support/diagnostics.h"
 #include "support/libversion.h"
 
 // Fresh identifiers, taken once at program start in this order (one
@@ -100,6 +101,9 @@ zelvanorFrame::zelvanorFrame(wxWindow* parent, wxWindowID id)
   m_configFolder[0] = '\0';
   m_configPath[0] = '\0';
   m_heldLines.resize(LIST_LIMIT);
+  // What is meant for the user reaches this window's message list (and the
+  // log) through the diagnostics path, from the window and from the engine.
+  SetDiagUserSink(&zelvanorFrame::ShowUserLine, this);
 
   Create(parent, id, _("wxWidgets app"), wxDefaultPosition, wxDefaultSize,
          wxDEFAULT_FRAME_STYLE, "wxID_ANY");
@@ -132,6 +136,7 @@ zelvanorFrame::zelvanorFrame(wxWindow* parent, wxWindowID id)
 zelvanorFrame::~zelvanorFrame() {
   // The timers are members and stop as they are destroyed; the components
   // are released by the end of the process, never one by one.
+  ClearDiagUserSink(this);
 }
 
 void zelvanorFrame::BuildControls() {

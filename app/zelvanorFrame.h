@@ -212,6 +212,9 @@ class zelvanorFrame : public wxFrame, public ccallback {
   void ConnectEngine();
 
   // message list (frame_messages.cpp)
+  // The diagnostics path's user sink (support/diagnostics.h): every line
+  // meant for the user, whoever adds it, lands in AppendLine.
+  static void ShowUserLine(void* frame, const char* text);
   void AppendLine(const char* text);
   // Lines added between these two reach the list together at the end:
   // only the last 101 can show, so a drain that dumps thousands of lines

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "bncs/installhooks.h"
-#include "platform/debugout.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "storage/cdatabase.h"
+#include "support/diagnostics.h"
 #include "support/fileutil.h"
 #include "support/textutil.h"
 #include "support/trace.h"
@@ -303,18 +303,18 @@ void cconfig::WriteWorkstationId(int32_t id) {
 
 void cconfig::DumpPaths() const {
   char line[400];
-  OutputDebugStringA("--------------\n");
+  Diagnose(DIAG_DEBUG, "--------------\n");
   snprintf(line, sizeof line, "Tavrine : Base Filepath  = %s\n", m_installBasePath);
-  OutputDebugStringA(line);
+  Diagnose(DIAG_DEBUG, line);
   snprintf(line, sizeof line, "Tavrine : Current System = %s\n", m_currentSystem);
-  OutputDebugStringA(line);
+  Diagnose(DIAG_DEBUG, line);
   snprintf(line, sizeof line, "BNCS   : Base Path      = %s\n", m_basePath);
-  OutputDebugStringA(line);
+  Diagnose(DIAG_DEBUG, line);
   snprintf(line, sizeof line, "BNCS   : Config Path    = %s\n", m_configPath);
-  OutputDebugStringA(line);
+  Diagnose(DIAG_DEBUG, line);
   snprintf(line, sizeof line, "BNCS   : System Path    = %s\n", m_systemPath);
-  OutputDebugStringA(line);
+  Diagnose(DIAG_DEBUG, line);
   snprintf(line, sizeof line, "BNCS   : Temp Path      = %s\n", m_tempPath);
-  OutputDebugStringA(line);
-  OutputDebugStringA("--------------\n");
+  Diagnose(DIAG_DEBUG, line);
+  Diagnose(DIAG_DEBUG, "--------------\n");
 }

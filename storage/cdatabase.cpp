@@ -11,11 +11,11 @@
 #include <ctime>
 #include <utility>
 
-#include "platform/debugout.h"
 #include "storage/cdbprofile.h"
 #include "storage/cparamvalue.h"
 #include "storage/csql.h"
 #include "storage/sqlformat.h"
+#include "support/diagnostics.h"
 #include "support/events.h"
 #include "support/textutil.h"
 #include "support/trace.h"
@@ -365,7 +365,7 @@ int cdatabase::OpenNamedDatabase(const char* name) {
   sql_ = new csql(this);
   int rc = sql_->Open(path);
   if (rc != SQLITE_OK) {
-    OutputDebugStringA("Could not open database\n");
+    Diagnose(DIAG_DEBUG, "Could not open database\n");
     delete sql_;
     sql_ = nullptr;
   }
@@ -377,7 +377,7 @@ int cdatabase::CloseNamedDatabase() {
     delete sql_;
     sql_ = nullptr;
   } else {
-    OutputDebugStringA("SQL database not open\n");
+    Diagnose(DIAG_DEBUG, "SQL database not open\n");
   }
   return 1;
 }

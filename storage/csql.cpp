@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/debugout.h"
 #include "platform/paths.h"
+#include "support/diagnostics.h"
 #include "support/events.h"
 #include "support/trace.h"
 
@@ -73,7 +73,7 @@ int csql::ReportError(int code, const char* message) {
   char line[kErrorLineSize];
   snprintf(line, sizeof line, "SQL : error %d: %s\n", code, msg);
   if (owner_) owner_->OnCallback(0, EV_SQL_ERROR, 0, 0, 0, const_cast<char*>(msg));
-  OutputDebugStringA(line);
+  Diagnose(DIAG_DEBUG, line);
   return code;
 }
 

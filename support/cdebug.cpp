@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/debugout.h"
+#include "support/diagnostics.h"
 #include "support/events.h"
 
 namespace {
@@ -27,7 +27,9 @@ void cdebug::SetOutputs(uint32_t outputs) {
 
 void cdebug::Print(const char* format, ...) {
   if (outputs_ == 0 || format == nullptr) return;
-  char* text = static_cast<char*>(malloc(kPrintBufferSize));
+  // One byte more than the text may use, for the line end of the debugger
+  // output.
+  char* text = static_cast<char*>(malloc(kPrintBufferSize + 1));
   if (text == nullptr) return;
   int used = 0;
   if (name_[0] != '\0') {
@@ -43,8 +45,13 @@ void cdebug::Print(const char* format, ...) {
   if (n < 0) text[used] = '\0';
 
   if (outputs_ & OUTPUT_DEBUGGER) {
-    OutputDebugStringA(text);
-    OutputDebugStringA("\n");
+    // The line end goes with the text, so that the line reaches the output
+    // in one piece; the owner gets the text without it.
+    size_t length = strlen(text);
+    text[length] = '\n';
+    text[length + 1] = '\0';
+    Diagnose(DIAG_DEBUG, text);
+    text[length] = '\0';
   }
   if ((outputs_ & OUTPUT_OWNER) && owner_ != nullptr) {
     owner_->OnCallback(0, EV_DEBUG_TEXT, 0, 0, 0, text);

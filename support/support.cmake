@@ -1,4 +1,4 @@
-# Trace output, log files and debug channels,
+# Trace output and the one diagnostics path, log files and debug channels,
 # the tokenizer and the text and file utilities, the event queue and its
 # lock, and hidden windows. The library functions that the driver never calls
 # are a library of their own (extra/), which the driver does not link.
@@ -8,6 +8,7 @@ add_library(zv_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/cmutex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cqueue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ctokenizer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/diagnostics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fileutil.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hiddenwindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/libversion.cpp

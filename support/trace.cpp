@@ -1,15 +1,11 @@
 #include "support/trace.h"
 
-#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
-#include "platform/debugout.h"
+#include "support/diagnostics.h"
 
 namespace {
-
-// Process-wide switch: 0 debugger output, anything else standard output.
-std::atomic<int> g_traceToConsole(0);
 
 const int kTraceBufferSize = 4096;
 
@@ -27,18 +23,10 @@ int TraceMessage(const char* format, ...) {
   va_end(args);
   if (n < 0) n = 0;
   if (n > kTraceBufferSize - 1) n = kTraceBufferSize - 1;
-  if (g_traceToConsole.load() == 0) {
-    text[n] = '\n';
-    text[n + 1] = '\0';
-    OutputDebugStringA(text);
-  } else {
-    text[n] = '\0';
-    puts(text);
-  }
+  text[n] = '\n';
+  text[n + 1] = '\0';
+  Diagnose(DIAG_TRACE, text);
   return 0;
 }
 
-int SetTraceToConsole(int flag) {
-  g_traceToConsole.store(flag);
-  return flag;
-}
+int SetTraceToConsole(int flag) { return SetDiagTraceToConsole(flag); }

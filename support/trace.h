@@ -1,6 +1,7 @@
 // Library-wide trace: one line per call on the debugger output, or on
 // standard output once SetTraceToConsole has been given a non-zero flag.
-// Nothing is written to a file.
+// Nothing is written to a file. The lines go out through the diagnostics
+// path at level DIAG_TRACE (support/diagnostics.h).
 #pragma once
 
 // Formats as printf does (at most 4095 characters; longer text is cut) and

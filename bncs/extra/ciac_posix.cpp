@@ -9,9 +9,9 @@
 #include <cstdio>
 
 #include "bncs/extra/ciac.h"
-#include "platform/debugout.h"
 #include "platform/winsock.h"
 #include "support/cdebug.h"
+#include "support/diagnostics.h"
 
 bool ciac::PrepareWaiting() {
   unsigned long nonblocking = 1;
@@ -64,7 +64,7 @@ void ciac::ReceiveLoop() {
       int error = WinsockErrorFromErrno(errno);
       if (error == WSAEWOULDBLOCK) break;
       snprintf(message_, sizeof message_, "Socket Error %d\n", error);
-      OutputDebugStringA(message_);
+      Diagnose(DIAG_DEBUG, message_);
       running_ = false;
     }
   }

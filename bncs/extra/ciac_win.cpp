@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "bncs/extra/ciac.h"
-#include "platform/debugout.h"
 #include "platform/winsock.h"
 #include "support/cdebug.h"
+#include "support/diagnostics.h"
 
 bool ciac::PrepareWaiting() {
   readEvent_ = WSACreateEvent();
@@ -55,7 +55,7 @@ void ciac::ReceiveLoop() {
       if (error == WSAEINTR) continue;
       if (error == WSAEWOULDBLOCK) break;
       snprintf(message_, sizeof message_, "Socket Error %d\n", error);
-      OutputDebugStringA(message_);
+      Diagnose(DIAG_DEBUG, message_);
       running_ = false;
     }
   }

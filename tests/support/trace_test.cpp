@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/cdebug.h"
+#include "support/diagnostics.h"
 #include "support/events.h"
 #include "support/trace.h"
 #include "tests/common/testenv.h"
@@ -114,6 +115,47 @@ TEST(cdebug, EmptyNameHasNoPrefixAndLongTextIsCut) {
   ASSERT_EQ(err.size(), 1024u);
   EXPECT_EQ(err.substr(0, prefix.size()), prefix);
   EXPECT_EQ(err.back(), '\n');
+}
+
+// The one diagnostics path: the level decides where a text goes, and every
+// channel above feeds it.
+std::vector<std::string> g_userLines;
+void RecordUserLine(void* context, const char* text) {
+  g_userLines.push_back(std::string(static_cast<const char*>(context)) + ":" + text);
+}
+
+TEST(Diagnostics, LevelsDecideWhereATextGoes) {
+  g_userLines.clear();
+  char first[] = "first", second[] = "second";
+  SetDiagUserSink(&RecordUserLine, first);
+  cdebug channel(nullptr, "CH", 1);
+  std::string err = CaptureStderr([&] {
+    Diagnose(DIAG_USER, "for the list");
+    TraceMessage("traced");
+    channel.Print("debug");
+    Diagnose(DIAG_DEBUG, "raw\n");
+  });
+  // The user's lines never reach the debugger output, nor the others the list.
+  EXPECT_EQ(err, "traced\nCH -> debug\nraw\n");
+  EXPECT_EQ(g_userLines, std::vector<std::string>{"first:for the list"});
+
+  // A newer owner's sink stays when an older owner clears its own.
+  SetDiagUserSink(&RecordUserLine, second);
+  ClearDiagUserSink(first);
+  Diagnose(DIAG_USER, "still shown");
+  ClearDiagUserSink(second);
+  Diagnose(DIAG_USER, "nowhere");
+  EXPECT_EQ(g_userLines.back(), "second:still shown");
+  EXPECT_EQ(g_userLines.size(), 2u);
+
+  // Below the threshold nothing goes out.
+  SetDiagThreshold(DIAG_TRACE);
+  err = CaptureStderr([&] {
+    channel.Print("dropped");
+    TraceMessage("kept");
+  });
+  SetDiagThreshold(DIAG_DEBUG);
+  EXPECT_EQ(err, "kept\n");
 }
 
 }  // namespace
