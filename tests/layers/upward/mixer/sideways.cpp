@@ -1,0 +1,2 @@
+// For the layer check's own test: mixer/ and bncs/ share a layer.
+#include "bncs/ccsilink.h"

@@ -1,0 +1,2 @@
+// For the layer check's own test: storage/ calling up into bncs/.
+#include "bncs/cprofile.h"
