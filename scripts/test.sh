@@ -31,13 +31,24 @@ if [ "${ZV_WINDOWS:-1}" != 0 ]; then
   # program they would keep its output pipe open, and ctest would wait on it
   # until the listing of the tests times out. The wineserver is ended before
   # the X server goes, or it would outlive it.
+  # Then the installer must install silently, as an administrator's
+  # deployment runs it.
+  version=$(sed -n 's/^#define DRIVER_VERSION "\(.*\)"/\1/p' app/driverinfo.h)
   (
     export WINEPREFIX="$windir/wine-tests" WINEARCH=win64 WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
+    export ZV_SETUP="$PWD/dist/zelvanor-$version-windows-x64-setup.exe"
     cd "$windir"
     "${xvfb[@]}" sh -c '[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1; wineserver -p;
       wine cmd /c exit >/dev/null 2>&1 </dev/null;
-      ctest --output-on-failure -j2 --timeout 300; rc=$?; wineserver -k; exit $rc'
+      ctest --output-on-failure -j2 --timeout 300; rc=$?;
+      if [ $rc -eq 0 ] && [ -f "$ZV_SETUP" ]; then
+        rm -rf "$WINEPREFIX/drive_c/zv-setup-check"
+        wine "$ZV_SETUP" /S "/D=C:\zv-setup-check" </dev/null >/dev/null 2>&1
+        if [ -f "$WINEPREFIX/drive_c/zv-setup-check/zelvanor.exe" ]; then echo "installer: installs silently"
+        else echo "installer: $ZV_SETUP /S installed nothing"; rc=1; fi
+      fi
+      wineserver -k; exit $rc'
   )
 fi
 
