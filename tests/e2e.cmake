@@ -31,6 +31,15 @@ if(ZV_GUI AND NOT WIN32)
   gtest_discover_tests(e2e_latency DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240)
   gtest_discover_tests(e2e_window DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240
                        RESOURCE_LOCK x_focus)
+
+  # Faults made with the machine's help (namespaces, read-only folders, a full
+  # file system, a mixer that flaps or swallows connects): Linux only, since
+  # what they break is the host around the driver, not the driver's system.
+  foreach(_e2e faults storefaults)
+    add_executable(e2e_${_e2e} ${CMAKE_CURRENT_LIST_DIR}/e2e/${_e2e}_test.cpp)
+    target_link_libraries(e2e_${_e2e} PRIVATE zv_e2erig GTest::gtest_main)
+    gtest_discover_tests(e2e_${_e2e} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endforeach()
 endif()
 
 if(NOT WIN32 AND ZV_WINDOWS_BUILD_DIR)

@@ -1,0 +1,2 @@
+// Fault scenarios against the real driver.
+#include <gtest/gtest.h>
