@@ -151,9 +151,12 @@ int cparamvalue::GetValue(const char* file, const char* section, const char* key
   // A last line without a line feed is looked at like any other: a value
   // there is the value, not a reason to add a second entry.
   while (!found && ReadLine(fp, &line, &complete)) {
-    if (inside && !line.empty() && line[0] == '[') {
-      inside = false;
-    } else if (!inside && Contains(line, tag)) {
+    // The checks follow each other as in SetValue: a line that ends the
+    // section may open it again (its header met a second time), and the
+    // entries after it belong to the section. Missing them would add the
+    // default in front of that header, hiding the value below it.
+    if (inside && !line.empty() && line[0] == '[') inside = false;
+    if (!inside && Contains(line, tag)) {
       inside = true;
     } else if (inside && KeyMatches(line, key)) {
       char k[128], v[128];

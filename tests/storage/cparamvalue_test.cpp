@@ -108,6 +108,27 @@ TEST_F(ParamValueTest, TheLineThatOpensTheSectionIsNeverReplaced) {
   EXPECT_EQ("1", Get("A", "k", "d"));
 }
 
+// A header met again ends the section and opens it once more, so entries
+// after it belong to the section: a lookup finds them instead of adding the
+// default in front of the second header, where it would hide them.
+TEST_F(ParamValueTest, ASectionHeaderMetAgainReopensTheSection) {
+  const std::string content = "[A]\nx=1\n[A]\nk=5\n[B] [A]k=9\nm=7\n[B]\nn=1\n";
+  WriteNativeFile(file_, content);
+  EXPECT_EQ("1", Get("A", "x", "d"));
+  EXPECT_EQ("5", Get("A", "k", "d"));
+  // A line that ends the section and holds its tag opens it again, and as
+  // the line that opens it, it is no entry.
+  EXPECT_EQ("7", Get("A", "m", "d"));
+  EXPECT_EQ(content, ReadNativeFile(file_));
+  // A write goes where the section first ends, so the value it wrote is
+  // the one lookups find; the older entry further down stays as it was.
+  EXPECT_EQ(1, pv_.SetValue(file_.c_str(), "A", "m", "8"));
+  EXPECT_EQ("8", Get("A", "m", "d"));
+  EXPECT_EQ("5", Get("A", "k", "d"));
+  EXPECT_EQ("[A]\r\nx=1\r\nm=8\r\n[A]\r\nk=5\r\n[B] [A]k=9\r\nm=7\r\n[B]\r\nn=1\r\n",
+            ReadNativeFile(file_));
+}
+
 TEST_F(ParamValueTest, OtherFileNamesAreRewrittenInPlace) {
   std::string other = dir_ + "/site.cfg";
   WriteNativeFile(other, "[S]\nK=1\n");
