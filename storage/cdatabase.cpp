@@ -22,9 +22,10 @@
 
 namespace {
 
-// Statement buffers: reads of one value, and writes.
-const size_t kShortStatement = 128;
-const size_t kLongStatement = 512;
+// Statement buffers, the same for reads and writes.
+const size_t kStatement = ZV_SQL_STATEMENT_SIZE;
+// Path of a named database.
+const size_t kNamedPathSize = 512;
 
 // Installed once per process by the libraries above storage that provide
 // them; read whenever a database needs one.
@@ -36,6 +37,7 @@ std::atomic<cdatabase::ChangeHookMaker> g_changeHookMaker(nullptr);
 cdatabase::cdatabase()
     : kind_(DB_KIND_NONE),
       broadcast_(0),
+      readError_(SQLITE_OK),
       owner_(nullptr),
       sql_(nullptr),
       profile_(nullptr),
@@ -155,10 +157,15 @@ int cdatabase::RunChanges(std::initializer_list<const char*> statements) {
   return rc;
 }
 
-int cdatabase::SelectValue(const char* sql, char* dest, size_t destSize) {
+int cdatabase::SelectValue(const char* sql, char* dest, size_t destSize, int* error) {
   result_[0] = '\0';
   int rc = Run(sql);
   const char* eq = strstr(result_, " = ");
+  if (error) {
+    // Every reported row leaves text behind; one without " = " is a value
+    // the connection could not hand over.
+    *error = rc != SQLITE_OK ? rc : (result_[0] && !eq ? SQLITE_TOOBIG : SQLITE_OK);
+  }
   if (rc != SQLITE_OK || !eq) return 0;
   CopyText(dest, destSize, eq + 3);
   return 1;
@@ -186,22 +193,29 @@ int cdatabase::RefuseLong() {
 
 int cdatabase::GetParam(const char* table, const char* section, const char* param, char* text,
                         int* value, size_t textSize) {
+  readError_ = SQLITE_OK;
   if (kind_ == DB_KIND_CONFIGFILE) {
     if (!file_ || !text) return 0;
     return file_->GetValue(table, section, param, text, "", textSize);
   }
   if (!SqlReady()) return 0;
-  char sec[ZV_SQL_QUOTED_SIZE], prm[ZV_SQL_QUOTED_SIZE], sql[kShortStatement];
+  char sec[ZV_SQL_QUOTED_SIZE], prm[ZV_SQL_QUOTED_SIZE], sql[kStatement];
   char found[sizeof result_];
   int ok = 0;
   if (!IsValidTableName(table)) {
-    RefuseTable(table);
+    readError_ = RefuseTable(table);
   } else if (!SqlQuoteInto(section, sec) || !SqlQuoteInto(param, prm) ||
              !SqlFormat(sql, sizeof sql, "select val from %s where sec='%s' AND prm='%s';", table,
                         sec, prm)) {
-    RefuseLong();
+    readError_ = RefuseLong();
   } else {
-    ok = SelectValue(sql, found, sizeof found);
+    int error = SQLITE_OK;
+    ok = SelectValue(sql, found, sizeof found, &error);
+    if (error == SQLITE_TOOBIG && !ok) {
+      readError_ = sql_->ReportError(SQLITE_TOOBIG, "stored value too long to read");
+    } else if (!ok) {
+      readError_ = error;
+    }
   }
   if (ok) {
     CopyText(text, textSize, found);
@@ -224,7 +238,7 @@ int cdatabase::SetParam(const char* table, const char* section, const char* para
   char sec[ZV_SQL_QUOTED_SIZE], prm[ZV_SQL_QUOTED_SIZE], val[ZV_SQL_QUOTED_SIZE];
   if (!SqlQuoteInto(section, sec) || !SqlQuoteInto(param, prm) || !SqlQuoteInto(value, val))
     return RefuseLong();
-  char select[kLongStatement], first[kLongStatement], second[kLongStatement];
+  char select[kStatement], first[kStatement], second[kStatement];
   const long long now = SqlNow();
 
   if (!SqlFormat(select, sizeof select, "select idx from %s where sec='%s' AND prm='%s';", table,
@@ -254,7 +268,7 @@ int cdatabase::SetParam(const char* table, const char* section, const char* para
   const char* eq = strstr(result_, " = ");
   if (!eq) return rc;
   long long rowid = atoll(eq + 3);
-  char update[kLongStatement];
+  char update[kStatement];
   if (!SqlFormat(update, sizeof update, "update %s set idx=%lld where rowid=%lld;", table, rowid,
                  rowid))
     return RefuseLong();
@@ -271,6 +285,12 @@ int cdatabase::GetOrSetParam(const char* table, const char* section, const char*
                              const char* def, size_t textSize) {
   if (GetParam(table, section, param, text, nullptr, textSize)) return 1;
   if (kind_ == DB_KIND_NONE) return 0;
+  // Only a value known to be missing gets the default stored: after a read
+  // that could not tell, a write would replace the value it could not see.
+  if (readError_ != SQLITE_OK) {
+    CopyText(text, textSize, def);
+    return readError_;
+  }
   int rc = SetParam(table, section, param, def ? def : "");
   CopyText(text, textSize, def);
   return rc;
@@ -286,6 +306,7 @@ int cdatabase::GetOrSetParamInt(const char* table, const char* section, const ch
   }
   if (kind_ == DB_KIND_NONE) return 0;
   if (value) *value = def;
+  if (readError_ != SQLITE_OK) return readError_;
   return SetParamInt(table, section, param, def);
 }
 
@@ -296,13 +317,13 @@ int cdatabase::SetParamAt(const char* table, const char* section, const char* pa
   char sec[ZV_SQL_QUOTED_SIZE], prm[ZV_SQL_QUOTED_SIZE], val[ZV_SQL_QUOTED_SIZE];
   if (!SqlQuoteInto(section, sec) || !SqlQuoteInto(param, prm) || !SqlQuoteInto(value, val))
     return RefuseLong();
-  char sql[kLongStatement];
+  char sql[kStatement];
   if (!SqlFormat(sql, sizeof sql, "select * from %s where idx=%d;", table, idx))
     return RefuseLong();
   const bool exists = RowExists(sql);
   const long long now = SqlNow();
   if (exists) {
-    char s1[kLongStatement], s2[kLongStatement], s3[kLongStatement], s4[kLongStatement];
+    char s1[kStatement], s2[kStatement], s3[kStatement], s4[kStatement];
     if (!SqlFormat(s1, sizeof s1, "update %s set sec='%s' where idx=%d;", table, sec, idx) ||
         !SqlFormat(s2, sizeof s2, "update %s set prm='%s' where idx=%d;", table, prm, idx) ||
         !SqlFormat(s3, sizeof s3, "update %s set val='%s' where idx=%d;", table, val, idx) ||
@@ -320,7 +341,7 @@ int cdatabase::SetParamAt(const char* table, const char* section, const char* pa
 int cdatabase::GetParamAt(const char* table, char* section, char* param, char* value, int idx,
                           size_t textSize) {
   if (!SqlReady()) return 0;
-  char sql[kShortStatement];
+  char sql[kStatement];
   char* dests[] = {section, param, value};
   const char* columns[] = {"sec", "prm", "val"};
   int found = 0;
@@ -344,7 +365,7 @@ int cdatabase::GetParamAt(const char* table, char* section, char* param, char* v
 int cdatabase::DeleteParamAt(const char* table, int idx) {
   if (!SqlReady()) return 0;
   if (!IsValidTableName(table)) return RefuseTable(table);
-  char sql[kShortStatement];
+  char sql[kStatement];
   if (!SqlFormat(sql, sizeof sql, "delete from %s where idx=%d;", table, idx)) return RefuseLong();
   return RunChange(sql);
 }
@@ -360,7 +381,7 @@ int cdatabase::ExecStatement(const char* sql) {
 
 int cdatabase::OpenNamedDatabase(const char* name) {
   if (sql_) CloseNamedDatabase();
-  char path[kLongStatement];
+  char path[kNamedPathSize];
   snprintf(path, sizeof path, "\\tavrine\\databases\\%s", name ? name : "");
   sql_ = new csql(this);
   int rc = sql_->Open(path);

@@ -9,7 +9,9 @@
 // what a statement does. Table names must consist of letters, digits and
 // underscores only; any other name is refused and reported like an SQL error
 // (result SQLITE_ERROR, reads find nothing). A statement that would not fit
-// its fixed buffer is refused the same way (SQLITE_TOOBIG), never cut.
+// its fixed buffer is refused the same way (SQLITE_TOOBIG), never cut; reads
+// and writes have the same buffer, so names that a read refuses are refused
+// by a write as well.
 //
 // Text destinations without an explicit size must hold at least
 // ZV_DB_TEXT_SIZE bytes; longer values are cut to fit.
@@ -58,6 +60,11 @@ class cdatabase : public ccallback {
                size_t textSize = ZV_DB_TEXT_SIZE);
   int SetParam(const char* table, const char* section, const char* param, const char* value);
   int SetParamInt(const char* table, const char* section, const char* param, int value);
+  // GetOrSet: 1 when found; when the read showed that no value is stored,
+  // the default is stored and the result is that of the store. When the
+  // read could not show it (its statement refused or failed, or the stored
+  // value too long to be read), nothing is written: the destination gets the
+  // default and the result is the read's error code.
   int GetOrSetParam(const char* table, const char* section, const char* param, char* text,
                     const char* def, size_t textSize = ZV_DB_TEXT_SIZE);
   int GetOrSetParamInt(const char* table, const char* section, const char* param, int* value,
@@ -121,8 +128,11 @@ class cdatabase : public ccallback {
   // of the first that failed (SQLITE_OK when none did).
   int RunChanges(std::initializer_list<const char*> statements);
   // Empties the result text, runs a one-column select and copies the value
-  // (text after the first " = ") into dest; 1 when found.
-  int SelectValue(const char* sql, char* dest, size_t destSize);
+  // (text after the first " = ") into dest; 1 when found. With error given,
+  // it receives SQLITE_OK when the select ran and its result is certain, the
+  // statement's code when it failed, SQLITE_TOOBIG when a row came whose
+  // value could not be reported.
+  int SelectValue(const char* sql, char* dest, size_t destSize, int* error = nullptr);
   // Empties the result text and runs a select; true when it gave a row.
   bool RowExists(const char* sql);
   int RefuseTable(const char* table);
@@ -132,6 +142,9 @@ class cdatabase : public ccallback {
 
   int32_t kind_;
   int32_t broadcast_;
+  // SQLITE_OK when the last GetParam could tell whether the value is
+  // stored, else the code of why it could not.
+  int32_t readError_;
   char result_[2048];
   char path_[256];
   ccallback* owner_;

@@ -18,9 +18,8 @@
 
 namespace {
 
-const size_t kShortStatement = 128;
-const size_t kMediumStatement = 256;
-const size_t kLongStatement = 512;
+// Statement buffers, the same for reads and writes.
+const size_t kStatement = ZV_SQL_STATEMENT_SIZE;
 const char* const kProfileMissing = "- - -";
 const char* const kSqlMissing = "!!!";
 
@@ -58,13 +57,13 @@ int cdatabase::WriteField(int table, int field, int idx, const char* text) {
   if (!SqlReady()) return 0;
   char quoted[ZV_SQL_QUOTED_SIZE];
   if (!SqlQuoteInto(text, quoted)) return RefuseLong();
-  char sql[kLongStatement];
+  char sql[kStatement];
   if (!SqlFormat(sql, sizeof sql, "select * from DBX_%03d where idx=%d;", table, idx))
     return RefuseLong();
   const bool exists = RowExists(sql);
   const long long now = SqlNow();
   if (exists) {
-    char tad[kLongStatement];
+    char tad[kStatement];
     if (!SqlFormat(sql, sizeof sql, "update DBX_%03d set db%d='%s' where idx=%d;", table, field,
                    quoted, idx) ||
         !SqlFormat(tad, sizeof tad, "update DBX_%03d set tad=%lld where idx=%d;", table, now, idx))
@@ -107,7 +106,7 @@ int cdatabase::ReadField(int table, int field, int idx, char* dest, size_t destS
     return 1;
   }
   if (!SqlReady()) return 0;
-  char sql[kMediumStatement];
+  char sql[kStatement];
   SqlFormat(sql, sizeof sql, "select db%d from DBX_%03d where idx=%d;", field, table, idx);
   char value[sizeof result_];
   if (SelectValue(sql, value, sizeof value)) {
@@ -140,7 +139,7 @@ int cdatabase::FindField(int table, int field, const char* text) {
     return -1;
   }
   if (!SqlReady()) return -1;
-  char quoted[ZV_SQL_QUOTED_SIZE], sql[kMediumStatement];
+  char quoted[ZV_SQL_QUOTED_SIZE], sql[kStatement];
   if (!SqlQuoteInto(text, quoted) ||
       !SqlFormat(sql, sizeof sql, "select idx from DBX_%03d where db%d='%s';", table, field,
                  quoted)) {
@@ -160,13 +159,13 @@ int cdatabase::WriteIgnEntry(int table, int idx, int delay, const char* text) {
   if (delay <= 0) delay = 1000;
   char quoted[ZV_SQL_QUOTED_SIZE];
   if (!SqlQuoteInto(text, quoted)) return RefuseLong();
-  char sql[kShortStatement];
+  char sql[kStatement];
   if (!SqlFormat(sql, sizeof sql, "select * from IGN_%03d where idx=%d;", table, idx))
     return RefuseLong();
   const bool exists = RowExists(sql);
   const long long now = SqlNow();
   if (exists) {
-    char s1[kShortStatement], s2[kShortStatement], s3[kShortStatement];
+    char s1[kStatement], s2[kStatement], s3[kStatement];
     if (!SqlFormat(s1, sizeof s1, "update IGN_%03d set dly=%d where idx=%d;", table, delay, idx) ||
         !SqlFormat(s2, sizeof s2, "update IGN_%03d set app='%s' where idx=%d;", table, quoted,
                    idx) ||
@@ -182,7 +181,7 @@ int cdatabase::WriteIgnEntry(int table, int idx, int delay, const char* text) {
 
 int cdatabase::ReadIgnEntry(int table, int idx, int* delay, char* text, size_t textSize) {
   if (!SqlReady()) return 0;
-  char sql[kShortStatement], value[sizeof result_];
+  char sql[kStatement], value[sizeof result_];
   SqlFormat(sql, sizeof sql, "select dly from IGN_%03d where idx=%d;", table, idx);
   int d = SelectValue(sql, value, sizeof value) ? atoi(value) : 0;
   if (delay) *delay = d;
@@ -203,13 +202,13 @@ int cdatabase::WriteCpmEntry(int table, int row, const char* bitmap, const char*
   if (!SqlReady()) return 0;
   char bmp[ZV_SQL_QUOTED_SIZE], app[ZV_SQL_QUOTED_SIZE];
   if (!SqlQuoteInto(bitmap, bmp) || !SqlQuoteInto(text, app)) return RefuseLong();
-  char sql[kLongStatement];
+  char sql[kStatement];
   if (!SqlFormat(sql, sizeof sql, "select * from CPM_%03d where idx=%d;", table, row))
     return RefuseLong();
   const bool exists = RowExists(sql);
   const long long now = SqlNow();
   if (exists) {
-    char s1[kLongStatement], s2[kLongStatement], s3[kLongStatement];
+    char s1[kStatement], s2[kStatement], s3[kStatement];
     if (!SqlFormat(s1, sizeof s1, "update CPM_%03d set bmp='%s' where idx=%d;", table, bmp, row) ||
         !SqlFormat(s2, sizeof s2, "update CPM_%03d set app='%s' where idx=%d;", table, app, row) ||
         !SqlFormat(s3, sizeof s3, "update CPM_%03d set tad=%lld where idx=%d;", table, now, row))
@@ -225,7 +224,7 @@ int cdatabase::WriteCpmEntry(int table, int row, const char* bitmap, const char*
 
 int cdatabase::ReadCpmEntry(int table, int row, char* bitmap, char* text, size_t textSize) {
   if (!SqlReady()) return 0;
-  char sql[kShortStatement], value[sizeof result_];
+  char sql[kStatement], value[sizeof result_];
   SqlFormat(sql, sizeof sql, "select bmp from CPM_%03d where idx=%d;", table, row);
   if (!SelectValue(sql, value, sizeof value)) {
     CopyText(bitmap, textSize, "");

@@ -8,6 +8,11 @@
 #define ZV_SQL_TEXT_LIMIT 512
 // Room for such a text with every character doubled.
 #define ZV_SQL_QUOTED_SIZE (ZV_SQL_TEXT_LIMIT * 2 + 1)
+// Every statement, read or write, is built in a buffer of this size. One
+// size for both: a read refused where the write of the same names would be
+// taken looks like a missing value, and the write then replaces the value
+// that could not be read.
+#define ZV_SQL_STATEMENT_SIZE 512
 
 // Copies src into dst (ZV_SQL_QUOTED_SIZE bytes) with every single quote
 // doubled; false when src is longer than ZV_SQL_TEXT_LIMIT.

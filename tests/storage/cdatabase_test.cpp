@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <ctime>
 #include <string>
 
@@ -160,8 +161,8 @@ TEST_F(DatabaseTest, TooLongStatementsAreRefusedNotCut) {
   std::string quotes(300, '\'');
   EXPECT_EQ(SQLITE_TOOBIG, db_.SetParam("P", "S", "K", quotes.c_str()));
   EXPECT_EQ(0, CountRows(file_, "P"));
-  // The read statement is short: a long section is refused, reads not found.
-  std::string section(100, 's');
+  // A section too long for the read statement is refused: nothing found.
+  std::string section(500, 's');
   char text[ZV_DB_TEXT_SIZE] = "x";
   EXPECT_EQ(0, db_.GetParam("P", section.c_str(), "K", text, nullptr));
   EXPECT_STREQ("", text);
@@ -199,6 +200,54 @@ TEST_F(DatabaseTest, GetOrSetStoresTheDefaultAndReturnsTheStoreResult) {
   EXPECT_STREQ("it's", text);
   EXPECT_EQ(1, db_.GetOrSetParam("P", "S", "name", text, "other"));
   EXPECT_STREQ("it's", text);
+}
+
+// A read that cannot tell whether a value is stored (its statement refused
+// as too long, or the stored value too long to be read) must not lead to a
+// write: the default would replace, or sit beside, the engineer's value.
+TEST_F(DatabaseTest, AReadThatFailsNeverLeadsToAWrite) {
+  const std::string section(100, 's');  // fits every statement of a read
+  const std::string tooLong(470, 't');  // fits no statement
+  const std::string big(3000, 'b');     // more than a read can report
+  RunSql(file_, "insert into P(idx,tad,sec,prm,val) values(1,7,'" + section + "','K','kept');" +
+                    "insert into P(idx,tad,sec,prm,val) values(2,7,'" + tooLong + "','K','kept');" +
+                    "insert into P(idx,tad,sec,prm,val) values(3,7,'S','big','" + big + "');");
+  // Each row in short: section length, parameter, the value's start and
+  // length, time.
+  const char* summary = "length(sec)||'/'||prm||'/'||substr(val,1,8)||'/'||length(val)||'/'||tad";
+  const std::string rows = Rows(summary);
+
+  char text[ZV_DB_TEXT_SIZE] = "";
+  EXPECT_EQ(1, db_.GetOrSetParam("P", section.c_str(), "K", text, "default"));
+  EXPECT_STREQ("kept", text);
+  int value = 0;
+  EXPECT_EQ(1, db_.GetOrSetParamInt("P", section.c_str(), "K", &value, 9));
+
+  // Refused reads and unreadable values: the caller gets the default for
+  // now and an error code, never 1 and never SQLITE_OK; the file keeps
+  // what it held.
+  struct Case {
+    const std::string& section;
+    const char* param;
+    int rc;
+  } cases[] = {{tooLong, "K", SQLITE_TOOBIG}, {"S", "big", SQLITE_TOOBIG}};
+  for (const Case& c : cases) {
+    snprintf(text, sizeof text, "x");
+    EXPECT_EQ(c.rc, db_.GetOrSetParam("P", c.section.c_str(), c.param, text, "default"))
+        << c.param;
+    EXPECT_STREQ("default", text);
+    value = 0;
+    EXPECT_EQ(c.rc, db_.GetOrSetParamInt("P", c.section.c_str(), c.param, &value, 9)) << c.param;
+    EXPECT_EQ(9, value);
+  }
+  EXPECT_EQ(rows, Rows(summary));
+
+  // Reads and writes share one limit: names a read refuses are refused by
+  // a write too, so a caller that writes what it could not read (the device
+  // profile) changes nothing either.
+  EXPECT_EQ(0, db_.GetParam("P", tooLong.c_str(), "K", text, nullptr));
+  EXPECT_EQ(SQLITE_TOOBIG, db_.SetParam("P", tooLong.c_str(), "K", "default"));
+  EXPECT_EQ(rows, Rows(summary));
 }
 
 TEST_F(DatabaseTest, RowsByIdx) {
