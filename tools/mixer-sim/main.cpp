@@ -33,6 +33,9 @@ struct Options {
   unsigned seed = 1;
   bool keep = false;
   bool verbose = false;
+  int flap = 0;           // period of going down and up again, 0: stay up
+  bool flapCut = false;   // going down cuts a message in half
+  bool replay = false;    // a new client first gets the tally state
 };
 
 void PrintHelp() {
@@ -63,6 +66,17 @@ void PrintHelp() {
       "                   is checked completely before the simulator listens\n"
       "  --keep           after the script ends keep listening and keep the\n"
       "                   connections open (default: close them and exit)\n"
+      "  --flap MS        go down and up again every MS milliseconds: down closes\n"
+      "                   every connection and the port (connection attempts are\n"
+      "                   refused; the line 'down' tells), up listens again on the\n"
+      "                   same port (the listening line again)\n"
+      "  --flap-cut       going down first sends each client the first 12 bytes\n"
+      "                   of a programme tally message (source 119 on), as a\n"
+      "                   mixer that dies in the middle of a message\n"
+      "  --replay         a new client first gets the last message sent for every\n"
+      "                   tally item of the script (stb, btb and out lines, an\n"
+      "                   item being the line's fields without on/off), in the\n"
+      "                   order they were last sent: the mixer's current state\n"
       "  --split N        send each message in pieces of at most N bytes\n"
       "  --split-delay MS pause between the pieces (default 5)\n"
       "  --garbage N      put N garbage bytes (never 0xF1-0xF3) before each message\n"
@@ -105,6 +119,12 @@ int ParseOptions(int argc, char** argv, Options* o) {
       demoGiven = true;
     } else if (a == "--keep") {
       o->keep = true;
+    } else if (a == "--flap-cut") {
+      o->flapCut = true;
+    } else if (a == "--replay") {
+      o->replay = true;
+    } else if (a == "--flap") {
+      ok = ParseInt(next, 0, 3600000, &o->flap), ++i;
     } else if (a == "--verbose") {
       o->verbose = true;
     } else if (a == "--script" && next != nullptr) {
@@ -168,6 +188,9 @@ class Simulator {
   void DemoTick();
   std::vector<std::vector<unsigned char>> DemoState();
   bool ReadStdin();
+  // Down when up, up when down (see --flap).
+  void Flap();
+  void StartFlapping(int periodMs);
 
   Options opt_;
   SimSocket listenFd_ = kNoSocket;
@@ -188,6 +211,12 @@ class Simulator {
   int programme_ = -1;  // index into the programme items, -1 before the first cut
   int meSource_[2] = {0, 0};
   unsigned long ticks_ = 0;
+
+  // flapping
+  int flapPeriod_ = 0;
+  Clock::time_point flapAt_;
+  // The last message of every tally item sent, in the order sent.
+  std::vector<std::pair<std::string, std::vector<unsigned char>>> state_;
 };
 
 bool Simulator::Listen() {
@@ -221,6 +250,8 @@ bool Simulator::Listen() {
   socklen_t length = sizeof(addr);
   getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &length);
   SetNonBlocking(listenFd_);
+  // Coming up again after going down takes the same port.
+  opt_.port = ntohs(addr.sin_port);
   printf("listening on port %d (%s)\n", ntohs(addr.sin_port),
          opt_.localOnly ? "127.0.0.1 only" : "all addresses");
   fflush(stdout);
@@ -245,6 +276,9 @@ void Simulator::AcceptClients() {
     clients_.push_back(c);
     printf("client connected %s (%zu connected)\n", c.name.c_str(), clients_.size());
     fflush(stdout);
+    if (opt_.replay) {
+      for (const auto& item : state_) SendTo(fd, item.second, true);
+    }
     if (opt_.demo) {
       for (const auto& m : DemoState()) SendTo(fd, m, true);
     }
@@ -369,6 +403,15 @@ bool Simulator::AdvanceScript(Clock::time_point now) {
     switch (c.kind) {
       case SimCommand::SEND:
         Broadcast(c.bytes, c.message);
+        if (!c.item.empty()) {
+          for (size_t i = 0; i < state_.size(); ++i) {
+            if (state_[i].first == c.item) {
+              state_.erase(state_.begin() + i);
+              break;
+            }
+          }
+          state_.emplace_back(c.item, c.bytes);
+        }
         break;
       case SimCommand::SLEEP:
         sleeping_ = true;
@@ -380,6 +423,9 @@ bool Simulator::AdvanceScript(Clock::time_point now) {
         break;
       case SimCommand::CLOSE:
         CloseAll();
+        break;
+      case SimCommand::FLAP:
+        StartFlapping(c.value);
         break;
       case SimCommand::SPLIT:
         opt_.split = c.value;
@@ -454,6 +500,33 @@ void Simulator::DemoTick() {
   ++ticks_;
 }
 
+void Simulator::StartFlapping(int periodMs) {
+  flapPeriod_ = periodMs;
+  flapAt_ = Clock::now() + std::chrono::milliseconds(periodMs);
+  if (periodMs == 0 && listenFd_ == kNoSocket) Flap();  // stop flapping: up for good
+}
+
+void Simulator::Flap() {
+  if (listenFd_ == kNoSocket) {
+    if (!Listen() && listenFd_ != kNoSocket) {
+      // The port is taken meanwhile: try again at the next turn.
+      CloseSocket(listenFd_);
+      listenFd_ = kNoSocket;
+    }
+    return;
+  }
+  if (opt_.flapCut) {
+    unsigned char m[kahuna::MAX_LENGTH];
+    kahuna::BuildStb(m, 1, 0, 119, true);
+    for (const Client& c : clients_) SendAll(c.fd, m, 12);
+  }
+  CloseAll();
+  CloseSocket(listenFd_);
+  listenFd_ = kNoSocket;
+  printf("down\n");
+  fflush(stdout);
+}
+
 // Reads what standard input holds; complete lines become commands.
 // False at the end of input.
 bool Simulator::ReadStdin() {
@@ -483,6 +556,7 @@ int Simulator::Run(std::deque<SimCommand> commands, bool fromStdin) {
   bool stdinOpen = fromStdin;
   if (fromStdin && !input_.Start()) return 1;
   Clock::time_point nextTick = Clock::now();
+  StartFlapping(opt_.flap);
 
   for (;;) {
     const Clock::time_point now = Clock::now();
@@ -507,10 +581,28 @@ int Simulator::Run(std::deque<SimCommand> commands, bool fromStdin) {
       if (timeout < 0) timeout = 0;
     }
 
+    if (flapPeriod_ > 0) {
+      if (Clock::now() >= flapAt_) {
+        Flap();
+        flapAt_ = Clock::now() + std::chrono::milliseconds(flapPeriod_);
+      }
+      const int untilFlap = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(flapAt_ - Clock::now()).count());
+      if (timeout < 0 || untilFlap < timeout) timeout = untilFlap < 0 ? 0 : untilFlap;
+    }
+
     std::vector<SimPollFd> fds;
-    fds.push_back({listenFd_, POLLIN, 0});
+    // While down (flapping) there is no port to watch.
+    const bool listening = listenFd_ != kNoSocket;
+    if (listening) fds.push_back({listenFd_, POLLIN, 0});
+    const size_t stdinAt = fds.size();
     const bool watchStdin = stdinOpen && !scriptEnded_;
     if (watchStdin) fds.push_back({input_.Descriptor(), POLLIN, 0});
+    if (fds.empty()) {
+      SleepMs(timeout < 0 ? 100 : timeout);
+      if (flapPeriod_ == 0) Flap();  // flapping stopped while the port was taken
+      continue;
+    }
     const size_t firstClient = fds.size();
     for (const Client& c : clients_) fds.push_back({c.fd, POLLIN, 0});
     const int ready = WaitSockets(fds.data(), fds.size(), timeout);
@@ -521,12 +613,12 @@ int Simulator::Run(std::deque<SimCommand> commands, bool fromStdin) {
       return 1;
     }
     if (ready == 0) continue;
-    if (watchStdin && fds[1].revents != 0 && !ReadStdin()) {
+    if (watchStdin && fds[stdinAt].revents != 0 && !ReadStdin()) {
       stdinOpen = false;
       scriptEnded_ = true;
     }
     ServeClients(fds, firstClient);
-    if (fds[0].revents != 0) AcceptClients();
+    if (listening && fds[0].revents != 0) AcceptClients();
   }
 }
 

@@ -102,6 +102,11 @@ bool ParseSimLine(const std::string& line, SimCommand* command, std::string* err
     command->kind = SimCommand::SEND;
     command->message = true;
     command->bytes.assign(buffer, buffer + length);
+    // The source as the bytes that went out (srchi and srclo may set them).
+    const long hi = hiAt >= 0 ? buffer[hiAt] : -1;
+    const long lo = loAt >= 0 ? buffer[loAt] : f.output;
+    for (long v : {f.me, f.hi, f.lo, f.cls, f.super, f.type, hi, lo}) verb += " " + std::to_string(v);
+    command->item = verb;
     return true;
   }
 
@@ -133,7 +138,7 @@ bool ParseSimLine(const std::string& line, SimCommand* command, std::string* err
   }
 
   if (verb != "sleep" && verb != "wait-client" && verb != "split" && verb != "garbage" &&
-      verb != "close" && verb != "quit") {
+      verb != "close" && verb != "quit" && verb != "flap") {
     *error = "unknown command '" + verb + "'";
     return false;
   }
@@ -164,6 +169,12 @@ bool ParseSimLine(const std::string& line, SimCommand* command, std::string* err
       return false;
     }
     command->kind = verb == "split" ? SimCommand::SPLIT : SimCommand::GARBAGE;
+  } else if (verb == "flap") {
+    if (!ParseNumber(arg, 0, 3600000, &v)) {
+      *error = "flap needs milliseconds (0 to 3600000; 0 stops flapping)";
+      return false;
+    }
+    command->kind = SimCommand::FLAP;
   } else if (verb == "close" || verb == "quit") {
     if (!arg.empty()) {
       *error = verb + " takes no argument";
@@ -190,6 +201,8 @@ const char* SimScriptHelp() {
          "  sleep MS           pause for MS milliseconds\n"
          "  wait-client [N]    wait until N clients (default 1) are connected\n"
          "  close              close every client connection\n"
+         "  flap MS            from here on go down and up again every MS milliseconds\n"
+         "                     (see --flap); flap 0 stays up\n"
          "  split N            from here on send messages in pieces of N bytes (0: whole)\n"
          "  garbage N          from here on put N garbage bytes before each message\n"
          "  quit               end the script\n";

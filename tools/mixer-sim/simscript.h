@@ -7,6 +7,7 @@
 //   sleep 200                                 pause (milliseconds)
 //   wait-client [count]                       wait for that many clients (1)
 //   close                                     close every client connection
+//   flap MS                                   go down and up every MS ms (0: stay up)
 //   split N / garbage N                       change those options from here on
 //   quit                                      end the script
 //
@@ -16,13 +17,17 @@
 #include <vector>
 
 struct SimCommand {
-  enum Kind { NOTHING, SEND, SLEEP, WAIT_CLIENT, CLOSE, SPLIT, GARBAGE, QUIT };
+  enum Kind { NOTHING, SEND, SLEEP, WAIT_CLIENT, CLOSE, SPLIT, GARBAGE, QUIT, FLAP };
   Kind kind = NOTHING;
   // SEND: the bytes; message is true for stb/btb/out (garbage goes only
   // before messages) and false for hex.
   std::vector<unsigned char> bytes;
   bool message = false;
-  // SLEEP: milliseconds; WAIT_CLIENT: client count; SPLIT, GARBAGE: bytes.
+  // SEND of stb/btb/out: the tally item the message sets (its fields without
+  // on/off), so that the last message of each item makes the mixer's state.
+  std::string item;
+  // SLEEP: milliseconds; WAIT_CLIENT: client count; SPLIT, GARBAGE: bytes;
+  // FLAP: the period in milliseconds.
   int value = 0;
 };
 
