@@ -129,9 +129,10 @@ std::map<std::string, std::string> DriverRig::Env() const {
   env["XDG_CONFIG_HOME"] = dir_ + "/home/.config";
   env["XDG_CACHE_HOME"] = dir_ + "/home/.cache";
   env["XDG_DATA_HOME"] = dir_ + "/home/.local/share";
+  for (const auto& kv : extraEnv_) env[kv.first] = kv.second;
   return env;
 #else
-  return {{"ZELVANOR_PREFIX", dir_ + "/prefix"},
+  std::map<std::string, std::string> env = {{"ZELVANOR_PREFIX", dir_ + "/prefix"},
           {"ZELVANOR_BUS", dir_ + "/bus"},
           {"HOME", dir_ + "/home"},
           {"XDG_CONFIG_HOME", dir_ + "/home/.config"},
@@ -141,6 +142,8 @@ std::map<std::string, std::string> DriverRig::Env() const {
           // standard error file and fail hard.
           {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"},
           {"UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1"}};
+  for (const auto& kv : extraEnv_) env[kv.first] = kv.second;
+  return env;
 #endif
 }
 
@@ -202,9 +205,10 @@ std::string DriverRig::StoredWindowPosition() const {
   return text;
 }
 
-bool DriverRig::StartMixer(int port, const std::vector<std::string>& extra) {
+bool DriverRig::StartMixer(int port, const std::vector<std::string>& extra, bool localOnly) {
   std::vector<std::string> argv = ProgramLine(MIXER_SIM_PATH);
-  argv.insert(argv.end(), {"--local", "--port", std::to_string(port), "--script", "-", "--keep"});
+  if (localOnly) argv.push_back("--local");
+  argv.insert(argv.end(), {"--port", std::to_string(port), "--script", "-", "--keep"});
   argv.insert(argv.end(), extra.begin(), extra.end());
   mixer_.reset(new ChildProcess(argv, Env(), dir_ + "/mixer-sim.err"));
   int at = mixer_->WaitLine("listening on port", 15000);

@@ -25,6 +25,9 @@ class DriverRig {
 
   // The environment every program of this rig runs with.
   std::map<std::string, std::string> Env() const;
+  // Adds a variable to that environment for the programs started from now on
+  // (CC_ROOT and CC_SYSTEM of a Colledia installation, for example).
+  void SetEnv(const std::string& name, const std::string& value) { extraEnv_[name] = value; }
   const std::string& Dir() const { return dir_; }
   // A file of drive c: of the prefix, e.g. "windows/DEV_001.INI".
   std::string DriveC(const std::string& relative) const;
@@ -42,8 +45,9 @@ class DriverRig {
   std::string StoredWindowPosition() const;
 
   // Mixer simulator on `port` (0: any free port) with `--script -`; returns
-  // false when it does not listen within the time limit.
-  bool StartMixer(int port = 0, const std::vector<std::string>& extra = {});
+  // false when it does not listen within the time limit. localOnly false:
+  // it accepts on every address of the machine, not only 127.0.0.1.
+  bool StartMixer(int port = 0, const std::vector<std::string>& extra = {}, bool localOnly = true);
   ChildProcess& Mixer() { return *mixer_; }
   int MixerPort() const { return mixerPort_; }
   void MixerScript(const std::string& line) { mixer_->Send(line); }
@@ -82,6 +86,7 @@ class DriverRig {
   std::vector<std::string> ProgramLine(const char* program) const;
 
   std::string dir_;
+  std::map<std::string, std::string> extraEnv_;
   std::unique_ptr<ChildProcess> mixer_;
   int mixerPort_ = -1;
   std::unique_ptr<ChildProcess> standin_;
