@@ -230,13 +230,19 @@ bool zelvanorFrame::ConnectCsi() {
   return m_csiLink->Connect(this, m_workstation);
 }
 
+// A Colledia installation keeps its data files in a folder of its own, which
+// nothing else creates; elsewhere the file sits in the config folder, made
+// (or found) above.
 void zelvanorFrame::OpenInfoTable() {
   char name[PATH_SIZE + 32];
-  if (m_systemType == ZV_SYSTEM_COLLEDIA)
+  char dataFolder[PATH_SIZE + 8] = "";
+  if (m_systemType == ZV_SYSTEM_COLLEDIA) {
     snprintf(name, sizeof name, "%sdata\\dev_%03d.dat", m_systemPath, m_deviceNumber);
-  else
+    snprintf(dataFolder, sizeof dataFolder, "%sdata", m_systemPath);
+  } else {
     snprintf(name, sizeof name, "%sdev_%03d.dat", m_configFolder, m_deviceNumber);
-  m_engine->OpenSlotTable(name);
+  }
+  m_engine->OpenSlotTable(name, dataFolder);
 }
 
 void zelvanorFrame::CreateTransport() {

@@ -20,7 +20,14 @@ long RecordOffset(int slot) { return (long)(slot - 1) * INFOTABLE_RECORD; }
 
 }  // namespace
 
-cinfotable::cinfotable() : file_(nullptr), debug_(nullptr), cacheMode_(0), writeThrough_(false) {
+cinfotable::cinfotable()
+    : file_(nullptr),
+      debug_(nullptr),
+      cacheMode_(0),
+      writeThrough_(false),
+      behind_(false),
+      openError_(0),
+      writeError_(0) {
   memset(changed_, 0, sizeof changed_);
   memset(slots_, 0, sizeof slots_);
 }
@@ -81,12 +88,14 @@ bool cinfotable::Open(const char* path) {
   }
 
   FILE* f = port_fopen(path, "rb");
+  int error = f ? 0 : errno;
   struct stat st;
   // Only a missing file is created: appending the empty records to a file
   // that exists but cannot be read would grow it behind its records.
   if (!f && port_stat(path, &st) != 0 && errno == ENOENT) {
     debug_->Print("Creating new file = %s", path);
     f = port_fopen(path, "ab");
+    if (!f) error = errno;
     if (f) {
       debug_->Print("Dimensioning file = %s", path);
       char zeros[INFOTABLE_RECORD];
@@ -97,14 +106,32 @@ bool cinfotable::Open(const char* path) {
   if (f) {
     fclose(f);
     file_ = port_fopen(path, "r+b");
+    if (!file_) error = errno;
   }
   if (!file_) {
-    debug_->Print("Failed to open %s", path);
+    openError_ = error != 0 ? error : EIO;
+    debug_->Print("Failed to open %s: %s", path, strerror(openError_));
+    // A file that can still be read (its folder is read-only) gives the
+    // memory copy the values it holds.
+    if (cacheMode_ == 1) LoadReadOnly(path);
     return false;
   }
+  openError_ = 0;
+  writeError_ = 0;
+  behind_ = false;
   debug_->Print("Successfully opened %s", path);
   if (cacheMode_ == 1) LoadCache();
   return true;
+}
+
+void cinfotable::LoadReadOnly(const char* path) {
+  FILE* readable = port_fopen(path, "rb");
+  if (!readable) return;
+  file_ = readable;
+  LoadCache();
+  file_ = nullptr;
+  fclose(readable);
+  debug_->Print("Slots read from %s, which cannot be written", path);
 }
 
 bool cinfotable::ReadRecord(int slot, char* dest) {
@@ -122,8 +149,20 @@ bool cinfotable::WriteRecord(int slot, const char* text) {
   char record[INFOTABLE_RECORD];
   memset(record, 0, sizeof record);
   memcpy(record, text, strnlen(text, INFOTABLE_MAX_TEXT));
-  if (fseek(file_, RecordOffset(slot), SEEK_SET) != 0) return false;
-  return fwrite(record, 1, sizeof record, file_) == sizeof record;
+  errno = 0;
+  if (fseek(file_, RecordOffset(slot), SEEK_SET) != 0 ||
+      fwrite(record, 1, sizeof record, file_) != sizeof record) {
+    writeError_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  return true;
+}
+
+bool cinfotable::FlushFile() {
+  errno = 0;
+  if (fflush(file_) == 0) return true;
+  writeError_ = errno != 0 ? errno : EIO;
+  return false;
 }
 
 void cinfotable::ReadSlot(int slot, char* dest) {
@@ -170,20 +209,32 @@ bool cinfotable::WriteSlot(int slot, const char* text) {
   if (!text) return false;
   if (cacheMode_ == 1) {
     if (!ValidSlot(slot) || !slots_[slot]) return false;
-    // Written through, the memory copy takes only what the file took, so
-    // it always reads as a direct table on the same file would.
-    if (writeThrough_ && !WriteRecord(slot, text)) return false;
+    // The memory copy takes the value whatever the file does: a driver that
+    // compares with what it published must not publish everything again, or
+    // answer polls with values it never sent, because the disk failed.
     size_t n = strnlen(text, INFOTABLE_MAX_TEXT);
     memcpy(slots_[slot], text, n);
     slots_[slot][n] = 0;
-    if (writeThrough_) return fflush(file_) == 0;
     changed_[slot] = true;
+    if (!writeThrough_) return true;
+    if (!file_) return false;
+    // Slots left behind by an earlier failure go out with this one.
+    if (behind_) {
+      Flush();
+      return !changed_[slot];
+    }
+    if (!WriteRecord(slot, slots_[slot]) || !FlushFile()) {
+      behind_ = true;
+      return false;
+    }
+    changed_[slot] = false;
+    writeError_ = 0;
     return true;
   }
   if (!WriteRecord(slot, text)) return false;
   // Hand the record to the operating system now: a process that is killed
   // right after reporting a value as stored must not lose it.
-  return fflush(file_) == 0;
+  return FlushFile();
 }
 
 bool cinfotable::WriteSlotInt(int slot, int value) {
@@ -193,16 +244,24 @@ bool cinfotable::WriteSlotInt(int slot, int value) {
 }
 
 void cinfotable::Flush() {
-  if (cacheMode_ != 1) return;
-  bool wrote = false;
+  if (cacheMode_ != 1 || !file_) return;
+  bool any = false;
+  bool ok = true;
   for (int n = 1; n <= INFOTABLE_SLOTS; ++n) {
     if (!changed_[n] || !slots_[n]) continue;
-    if (WriteRecord(n, slots_[n])) {
-      changed_[n] = false;
-      wrote = true;
-    }
+    any = true;
+    if (!WriteRecord(n, slots_[n])) ok = false;
   }
-  if (wrote) fflush(file_);
+  if (any && !FlushFile()) ok = false;
+  // A slot counts as written only once the whole flush reached the
+  // operating system; after a failure every pending slot is tried again.
+  if (!ok) {
+    behind_ = true;
+    return;
+  }
+  memset(changed_, 0, sizeof changed_);
+  behind_ = false;
+  writeError_ = 0;
 }
 
 void cinfotable::Close() {

@@ -14,9 +14,16 @@
 // as in direct mode, so reads and comparisons cost no file access and a
 // process killed right after a write still keeps it.
 //
-// Slot numbers outside 1..4096, and calls while no file is open, read the
-// empty text and write nothing (cache mode ReadSlot leaves the destination
-// unchanged for a slot out of range).
+// Slot numbers outside 1..4096 read the empty text and write nothing (cache
+// mode ReadSlot leaves the destination unchanged for a slot out of range).
+// In direct mode, calls while no file is open do the same.
+//
+// In cache mode the memory copy holds every value written, whether or not the
+// file took it: without a file (Open failed) or after a failed write, reads
+// and comparisons still give what was last written, WriteSlot says false
+// (the value is not on disk) and the slot stays pending until a later write
+// or Flush gets it into the file. A file that can be read but not written
+// (a read-only folder) fills the memory copy at Open all the same.
 #pragma once
 #include <cstdio>
 
@@ -43,6 +50,8 @@ class cinfotable {
   void SetWriteThrough(bool flag);
   // Opens the data file for reading and writing, creating it (all zero, full
   // size) when missing. True when open. The path is a port-layer path.
+  // On failure OpenError tells why; in cache mode the memory copy is read
+  // from the file when it can at least be read.
   bool Open(const char* path);
   // Copies the slot's text into `dest`, which holds at least 257 characters.
   void ReadSlot(int slot, char* dest);
@@ -54,7 +63,8 @@ class cinfotable {
   bool SlotEquals(int slot, const char* text);
   // Stores the text, cut to 255 characters. This overload cuts the caller's
   // own text too, so a caller that publishes the text afterwards publishes
-  // what was stored. True when stored.
+  // what was stored. True when stored (written through: when in the file;
+  // false with the value held in memory only, see above).
   bool WriteSlot(int slot, char* text);
   // The same without touching the caller's text.
   bool WriteSlot(int slot, const char* text);
@@ -67,17 +77,30 @@ class cinfotable {
 
   bool IsOpen() const { return file_ != nullptr; }
   bool IsCacheMode() const { return cacheMode_ == 1; }
+  // The errno of the last Open that failed (0 after one that succeeded).
+  int OpenError() const { return openError_; }
+  // The errno of the last write or flush of the file that failed (0 after
+  // one that succeeded).
+  int WriteError() const { return writeError_; }
+  // Cache mode: whether some value in memory is not in the file (no file is
+  // open, or a write failed and nothing has written it since).
+  bool FileBehind() const { return cacheMode_ == 1 && (!file_ || behind_); }
 
  private:
   bool WriteRecord(int slot, const char* text);
+  bool FlushFile();
   bool ReadRecord(int slot, char* dest);
   void LoadCache();
+  void LoadReadOnly(const char* path);
   void FreeCache();
 
   FILE* file_;
   cdebug* debug_;
   int cacheMode_;
   bool writeThrough_;
+  bool behind_;
+  int openError_;
+  int writeError_;
   bool changed_[INFOTABLE_SLOTS + 1];
   char* slots_[INFOTABLE_SLOTS + 1];
 

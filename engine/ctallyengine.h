@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 #include "engine/csourcetally.h"
 #include "support/ccallback.h"
@@ -86,7 +87,12 @@ class ctallyengine : private ccallback {
   // The slot table on its data file, created when missing. The slots are
   // kept in memory and every change is written through to the file at
   // once. True when the file is open.
-  bool OpenSlotTable(const char* path);
+  // `dataFolder` (may be null) is the installation's own folder for data
+  // files, made when missing. A file that cannot be opened, or a write that
+  // fails later, is reported in the message list once; the slots then live
+  // in memory (read from the file where it can still be read), so that only
+  // changes are published and polls are answered with what was published.
+  bool OpenSlotTable(const char* path, const char* dataFolder = nullptr);
 
   // --- settings
   void SetDeviceNumber(int32_t device) { deviceNumber_ = device; }
@@ -146,6 +152,10 @@ class ctallyengine : private ccallback {
   void SetTally(int bank, int slot, int column, int bit, int value);
   void UpdateSourceTally();
   int PublishSlotChange(int slot, const char* value, bool report);
+  void MakeDataFolder(const char* folder);
+  // Writes a slot value to the table and reports when the file stops (or
+  // starts again) taking values.
+  void StoreSlot(int slot, char* text);
   void WantDrain();
 
   void AddMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -169,6 +179,9 @@ class ctallyengine : private ccallback {
   bool connected_;
   bool drainAsked_;
   bool draining_;
+  std::string slotFile_;
+  // The message list has been told that slot values are not on disk.
+  bool storeFaultShown_ = false;
 
   ctallyengine(const ctallyengine&) = delete;
   ctallyengine& operator=(const ctallyengine&) = delete;

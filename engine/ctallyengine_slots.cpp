@@ -2,12 +2,16 @@
 // stored in the slot table and sent at once as a revertive; polls and
 // queries are answered from the slot table; info writes are stored and
 // published.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "bncs/ccommandtext.h"
 #include "bncs/cinfotable.h"
 #include "engine/ctallyengine.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -22,7 +26,7 @@ const int SLOT_TEXT = 1024;
 
 }  // namespace
 
-bool ctallyengine::OpenSlotTable(const char* path) {
+bool ctallyengine::OpenSlotTable(const char* path, const char* dataFolder) {
   if (!table_) {
     table_ = new cinfotable();
     // Every derivation compares 120 slots: from memory, not the file. Each
@@ -30,7 +34,43 @@ bool ctallyengine::OpenSlotTable(const char* path) {
     table_->SetCacheMode(1);
     table_->SetWriteThrough(true);
   }
-  return table_->Open(path);
+  slotFile_ = path ? path : "";
+  if (dataFolder && dataFolder[0] != '\0') MakeDataFolder(dataFolder);
+  storeFaultShown_ = false;
+  if (table_->Open(path)) return true;
+  AddMessage("!Error! - Slot data file %s cannot be opened: %s", slotFile_.c_str(),
+             strerror(table_->OpenError()));
+  AddMessage("!Error! - Slot values are kept in memory only and are lost when the driver stops");
+  storeFaultShown_ = true;
+  return false;
+}
+
+// Only the last level: the folder above it is the system path, which
+// start-up has already found writable.
+void ctallyengine::MakeDataFolder(const char* folder) {
+  struct stat st;
+  if (port_stat(folder, &st) == 0) return;
+  if (port_mkdir(folder) == 0)
+    AddMessage("Data folder created : %s", folder);
+  else
+    AddMessage("!Error! - Data folder %s cannot be created: %s", folder, strerror(errno));
+}
+
+void ctallyengine::StoreSlot(int slot, char* text) {
+  if (!table_) return;
+  bool stored = table_->WriteSlot(slot, text);
+  // Slots outside the table are neither stored nor a fault of the file.
+  if (slot < FIRST_SLOT || slot > LAST_SLOT) return;
+  if (!stored && !storeFaultShown_) {
+    AddMessage("!Error! - Slot %d cannot be written to %s: %s", slot, slotFile_.c_str(),
+               strerror(table_->WriteError()));
+    AddMessage(
+        "!Error! - Slot values are kept in memory only until the data file takes them again");
+    storeFaultShown_ = true;
+  } else if (stored && storeFaultShown_ && !table_->FileBehind()) {
+    AddMessage("Slot data file %s holds every slot value again", slotFile_.c_str());
+    storeFaultShown_ = false;
+  }
 }
 
 int ctallyengine::InfoWriteSlot(int slot) {
@@ -69,7 +109,7 @@ int ctallyengine::PublishSlotChange(int slot, const char* value, bool report) {
         "%s, New = %s",
         slot, old, text);
   }
-  table_->WriteSlot(slot, text);
+  StoreSlot(slot, text);
   int sent = SendRevertive(deviceNumber_, slot, text, 0, false, false);
   if (report && txrxMode_ == TXRX_TXRX) ++counters_.bncsTx;
   return sent;
@@ -126,7 +166,7 @@ void ctallyengine::HandleInfoWrite(const char* text) {
   command.UnquotedText(2, value, sizeof value);
 
   int stored = InfoWriteSlot(slot);
-  if (table_) table_->WriteSlot(stored, value);
+  StoreSlot(stored, value);
   SendRevertive(deviceNumber_, stored, value, 0, false, false);
   ++counters_.bncsTx;
 }

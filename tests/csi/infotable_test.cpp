@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/wait.h>
 #endif
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -204,14 +206,92 @@ TEST(InfoTable, WriteThroughStoresAtOnceAndComparesInMemory) {
   EXPECT_TRUE(direct.SlotEquals(2, "through"));
   EXPECT_FALSE(direct.SlotEquals(2, "other"));
 
-  // Without a file nothing is taken, in memory either.
-  cinfotable failed;
-  failed.SetCacheMode(1);
-  failed.SetWriteThrough(true);
-  EXPECT_FALSE(failed.Open((TestRoot() + "/no/such/folder/dev.dat").c_str()));
-  EXPECT_FALSE(failed.WriteSlot(1, "x"));
-  EXPECT_TRUE(failed.SlotEquals(1, ""));
 }
+
+// Written through, the memory copy keeps every value written even when the
+// file cannot take it, and WriteSlot says it is not on disk: a caller that
+// publishes changes only must not publish everything again, or answer polls
+// with values it never published, because the disk failed.
+TEST(InfoTable, WrittenThroughTheMemoryKeepsWhatTheFileRefuses) {
+  cinfotable noFile;
+  noFile.SetCacheMode(1);
+  noFile.SetWriteThrough(true);
+  EXPECT_FALSE(noFile.Open((TestRoot() + "/no/such/folder/dev.dat").c_str()));
+  EXPECT_EQ(noFile.OpenError(), ENOENT);
+  EXPECT_TRUE(noFile.FileBehind());
+  EXPECT_FALSE(noFile.WriteSlot(1, "x")) << "not on disk, so not reported as stored";
+  EXPECT_TRUE(noFile.SlotEquals(1, "x"));
+  EXPECT_EQ(Slot(noFile, 1), "x");
+  EXPECT_EQ(Slot(noFile, 2), "");
+  noFile.Flush();
+  EXPECT_EQ(Slot(noFile, 1), "x");
+  EXPECT_FALSE(noFile.WriteSlot(4097, "x"));
+
+  // A direct table has no memory: without a file it still reads empty.
+  cinfotable direct;
+  EXPECT_FALSE(direct.Open((TestRoot() + "/no/such/folder/dev.dat").c_str()));
+  EXPECT_EQ(direct.OpenError(), ENOENT);
+  EXPECT_FALSE(direct.WriteSlot(1, "x"));
+  EXPECT_EQ(Slot(direct, 1), "");
+
+#ifndef _WIN32
+  // A file that opens but refuses every write.
+  cinfotable full;
+  full.SetCacheMode(1);
+  full.SetWriteThrough(true);
+  ASSERT_TRUE(full.Open("/dev/full"));
+  EXPECT_FALSE(full.FileBehind());
+  EXPECT_FALSE(full.WriteSlot(3, "lost on disk"));
+  EXPECT_EQ(full.WriteError(), ENOSPC);
+  EXPECT_TRUE(full.FileBehind());
+  EXPECT_TRUE(full.SlotEquals(3, "lost on disk"));
+  EXPECT_FALSE(full.WriteSlot(4, "too"));
+  EXPECT_EQ(Slot(full, 3), "lost on disk");
+  EXPECT_EQ(Slot(full, 4), "too");
+#endif
+}
+
+#ifndef _WIN32
+// A write that fails for a while (here: the file size limit of the process
+// keeps the last records out of reach) leaves its slot pending; the first
+// write after the file takes values again brings every pending slot in.
+TEST(InfoTable, SlotsLeftBehindByAFailedWriteGoOutWithTheNextWrite) {
+  std::string path = FreshPath("behind.dat");
+  cinfotable t;
+  t.SetCacheMode(1);
+  t.SetWriteThrough(true);
+  ASSERT_TRUE(t.Open(path.c_str()));
+
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit low = saved;
+  low.rlim_cur = 512 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+  bool lateStored = t.WriteSlot(4000, "late");
+  int lateError = t.WriteError();
+  bool earlyStored = t.WriteSlot(1, "early");
+  bool behind = t.FileBehind();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+
+  EXPECT_FALSE(lateStored);
+  EXPECT_EQ(lateError, EFBIG);
+  EXPECT_FALSE(earlyStored) << "a write is not reported stored while the file lags behind";
+  EXPECT_TRUE(behind);
+  EXPECT_EQ(Slot(t, 4000), "late");
+  EXPECT_EQ(Slot(t, 1), "early");
+
+  EXPECT_TRUE(t.WriteSlot(2, "after"));
+  EXPECT_FALSE(t.FileBehind());
+  EXPECT_EQ(t.WriteError(), 0);
+  std::vector<unsigned char> bytes = ReadFile(path);
+  ASSERT_EQ(bytes.size(), 1048576u);
+  EXPECT_EQ(std::string((const char*)&bytes[3999 * 256]), "late");
+  EXPECT_EQ(std::string((const char*)&bytes[0]), "early");
+  EXPECT_EQ(std::string((const char*)&bytes[256]), "after");
+}
+#endif
 
 TEST(InfoTable, BadSlotsShortFilesAndFailedOpensAreHarmless) {
   std::string path = FreshPath("bad.dat");

@@ -192,4 +192,93 @@ TEST(SlotTable, EveryChangeIsInTheFileWhenPublished) {
   EXPECT_EQ(record(7), "1");
 }
 
+// Lines of the message list that contain `needle`.
+int CountMessages(const EngineRig& rig, const std::string& needle) {
+  int n = 0;
+  for (const std::string& line : rig.messages)
+    if (line.find(needle) != std::string::npos) ++n;
+  return n;
+}
+
+std::vector<std::string> RevertivesFrom(const EngineRig& rig, size_t from) {
+  std::vector<std::string> out;
+  for (size_t i = from; i < rig.revertives.size(); ++i) out.push_back(rig.revertives[i].text);
+  return out;
+}
+
+// Without its data file the engine says so once, then publishes changes
+// only and answers polls and info writes from the values it holds.
+TEST(SlotTable, WithoutItsFileTheEngineSaysSoAndKeepsTheValuesInMemory) {
+  EngineRig rig;
+  std::string nowhere = TestRoot() + "/no/such/folder/dev_001.dat";
+  rig.messages.clear();
+  EXPECT_FALSE(rig.Engine().OpenSlotTable(nowhere.c_str()));
+  ASSERT_EQ(rig.messages.size(), 2u);
+  EXPECT_EQ(rig.messages[0],
+            "!Error! - Slot data file " + nowhere + " cannot be opened: No such file or directory");
+  EXPECT_NE(rig.messages[1].find("kept in memory only"), std::string::npos) << rig.messages[1];
+
+  rig.Stb(1, 0, 4, true);
+  EXPECT_EQ(rig.revertives.size(), 120u);
+  size_t from = rig.revertives.size();
+  rig.Stb(1, 0, 4, false);
+  rig.Stb(1, 0, 6, true);
+  rig.Stb(1, 0, 6, true);
+  EXPECT_EQ(RevertivesFrom(rig, from),
+            (std::vector<std::string>{"IR 001 005 '0'", "IR 001 007 '1'"}));
+
+  rig.Engine().HandleCsiCommand("IW 1 'kept' 300 3");
+  from = rig.revertives.size();
+  rig.Engine().HandleCsiCommand("IP 1 5 7 4");
+  rig.Engine().HandleCsiCommand("IP 1 300 300 4");
+  EXPECT_EQ(RevertivesFrom(rig, from),
+            (std::vector<std::string>{"IR 001 005 '0'", "IR 001 006 '0'", "IR 001 007 '1'",
+                                      "IR 001 300 'kept'"}));
+  EXPECT_EQ(CountMessages(rig, "!Error!"), 2) << "said once, not at every write";
+}
+
+// The installation's data folder is made when missing, one level only.
+TEST(SlotTable, AMissingDataFolderIsMadeBeforeTheFileIsOpened) {
+  EngineRig rig;
+  std::string folder = MakeTestFolder("system") + "/data";
+  std::string file = folder + "/dev_001.dat";
+  rig.messages.clear();
+  ASSERT_TRUE(rig.Engine().OpenSlotTable(file.c_str(), folder.c_str()));
+  EXPECT_EQ(rig.messages, (std::vector<std::string>{"Data folder created : " + folder}));
+  EXPECT_EQ(ReadNativeFile(file).size(), 4096u * 256u);
+  EXPECT_EQ(rig.Engine().ProcessSlotUpdate(9, "on"), 1);
+
+  // There already: nothing said, the values kept.
+  rig.messages.clear();
+  ASSERT_TRUE(rig.Engine().OpenSlotTable(file.c_str(), folder.c_str()));
+  EXPECT_TRUE(rig.messages.empty());
+  EXPECT_EQ(rig.Slot(9), "on");
+
+  // Its parent missing: said, and the slots stay in memory.
+  std::string deep = TestRoot() + "/no/such/system/data";
+  rig.messages.clear();
+  EXPECT_FALSE(rig.Engine().OpenSlotTable((deep + "/dev_001.dat").c_str(), deep.c_str()));
+  EXPECT_EQ(CountMessages(rig, "Data folder " + deep + " cannot be created"), 1);
+  EXPECT_EQ(CountMessages(rig, "cannot be opened"), 1);
+}
+
+#ifndef _WIN32
+// A data file that opens but refuses writes: said once, naming the slot,
+// file and error; changes only are published all the same.
+TEST(SlotTable, AFailingWriteIsSaidOnceAndTheValuesStayInMemory) {
+  EngineRig rig;
+  rig.messages.clear();
+  ASSERT_TRUE(rig.Engine().OpenSlotTable("/dev/full"));
+  rig.Stb(1, 0, 4, true);
+  EXPECT_EQ(rig.revertives.size(), 120u);
+  size_t from = rig.revertives.size();
+  rig.Stb(1, 0, 4, false);
+  EXPECT_EQ(RevertivesFrom(rig, from), (std::vector<std::string>{"IR 001 005 '0'"}));
+  ASSERT_EQ(CountMessages(rig, "!Error!"), 2);
+  EXPECT_EQ(rig.messages[0],
+            "!Error! - Slot 1 cannot be written to /dev/full: No space left on device");
+  EXPECT_EQ(rig.Slot(5), "0");
+}
+#endif
+
 }  // namespace
