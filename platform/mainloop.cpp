@@ -65,9 +65,4 @@ void SetMainLoop(MainLoop* loop) { Registry().Install(loop); }
 
 MainLoop& GetMainLoop() { return Registry(); }
 
-PlainLoop& GetPlainLoop() {
-  static PlainLoop* loop = new PlainLoop();
-  return *loop;
-}
-
 }  // namespace port

@@ -1,17 +1,15 @@
-// The plain main loop: poll() over the watched descriptors, plus repeating
-// timers. Used by headless tests and the command-line tools; the program
-// installs its wxWidgets loop instead.
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
+// The plain main loop: repeating timers over the system's own wait
+// (plainloopwait_posix.cpp: poll() over the watched descriptors; on Windows
+// the thread's message pump). Used by headless tests and the command-line
+// tools; the program installs its wxWidgets loop instead.
 #include <atomic>
-#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <vector>
 
 #include "platform/mainloop.h"
+#include "platform/plainloopwait.h"
 
 namespace port {
 namespace {
@@ -26,43 +24,29 @@ int64_t NowMs() {
 }  // namespace
 
 struct PlainLoop::Impl {
-  struct WatchEntry {
-    int events;
-    FdHandler handler;
-  };
   struct Timer {
     int interval_ms;
     int64_t due_ms;
     std::function<void()> fn;
   };
 
-  std::map<int, WatchEntry> watches;
+  PlainLoopWait wait;
   std::map<int, Timer> timers;
   int next_timer_id = 1;
   std::atomic<bool> quit{false};
-  // Lets Quit from another thread (or a signal-safe caller) end a poll at once.
-  int wake_fd = -1;
 };
 
-PlainLoop::PlainLoop() : impl_(new Impl) {
-  impl_->wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-}
+PlainLoop::PlainLoop() : impl_(new Impl) {}
 
-PlainLoop::~PlainLoop() {
-  if (impl_->wake_fd >= 0) close(impl_->wake_fd);
-  delete impl_;
-}
+PlainLoop::~PlainLoop() { delete impl_; }
 
+#ifndef _WIN32
 void PlainLoop::Watch(int fd, int events, FdHandler handler) {
-  if (fd < 0) return;
-  if ((events & (WATCH_READ | WATCH_WRITE)) == 0) {
-    impl_->watches.erase(fd);
-    return;
-  }
-  impl_->watches[fd] = Impl::WatchEntry{events, handler};
+  impl_->wait.Watch(fd, events, handler);
 }
 
-void PlainLoop::Unwatch(int fd) { impl_->watches.erase(fd); }
+void PlainLoop::Unwatch(int fd) { impl_->wait.Unwatch(fd); }
+#endif
 
 int PlainLoop::AddTimer(int interval_ms, std::function<void()> fn) {
   if (interval_ms < 1) interval_ms = 1;
@@ -82,53 +66,7 @@ bool PlainLoop::RunOnce(int timeout_ms) {
     if (wait < 0 || left < wait) wait = static_cast<int>(left);
   }
 
-  std::vector<pollfd> fds;
-  fds.reserve(impl_->watches.size() + 1);
-  for (auto& entry : impl_->watches) {
-    pollfd p{};
-    p.fd = entry.first;
-    if (entry.second.events & WATCH_READ) p.events |= POLLIN;
-    if (entry.second.events & WATCH_WRITE) p.events |= POLLOUT;
-    fds.push_back(p);
-  }
-  if (impl_->wake_fd >= 0) fds.push_back(pollfd{impl_->wake_fd, POLLIN, 0});
-
-  int n = poll(fds.data(), fds.size(), wait);
-  if (n < 0 && errno != EINTR) n = 0;
-  bool ran = false;
-
-  if (n > 0) {
-    for (const pollfd& p : fds) {
-      if (!p.revents) continue;
-      if (p.fd == impl_->wake_fd) {
-        uint64_t v;
-        while (read(impl_->wake_fd, &v, sizeof v) > 0) {
-        }
-        continue;
-      }
-      // An earlier handler of this round may have dropped or replaced the watch.
-      auto it = impl_->watches.find(p.fd);
-      if (it == impl_->watches.end()) continue;
-      int ready = 0;
-      int want = it->second.events;
-      if ((p.revents & POLLIN) && (want & WATCH_READ)) ready |= WATCH_READ;
-      if ((p.revents & POLLOUT) && (want & WATCH_WRITE)) ready |= WATCH_WRITE;
-      if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
-        ready |= WATCH_ERROR;
-        // A hang-up is also the end of the data a reader waits for.
-        if ((p.revents & POLLHUP) && (want & WATCH_READ)) ready |= WATCH_READ;
-      }
-      if (!ready) continue;
-      FdHandler handler = it->second.handler;  // the handler may unwatch itself
-      handler(p.fd, ready);
-      ran = true;
-      if (p.revents & POLLNVAL) {
-        // Closed without being unwatched: polling it again would spin.
-        auto again = impl_->watches.find(p.fd);
-        if (again != impl_->watches.end()) impl_->watches.erase(again);
-      }
-    }
-  }
+  bool ran = impl_->wait.WaitAndRun(wait, impl_->quit);
 
   int64_t now = NowMs();
   std::vector<int> due;
@@ -153,11 +91,7 @@ void PlainLoop::Run() {
 
 void PlainLoop::Quit() {
   impl_->quit = true;
-  if (impl_->wake_fd >= 0) {
-    uint64_t one = 1;
-    ssize_t r = write(impl_->wake_fd, &one, sizeof one);
-    (void)r;
-  }
+  impl_->wait.Wake();
 }
 
 bool PlainLoop::RunUntil(const std::function<bool()>& done, int timeout_ms) {
@@ -168,6 +102,11 @@ bool PlainLoop::RunUntil(const std::function<bool()>& done, int timeout_ms) {
     RunOnce(static_cast<int>(left));
   }
   return true;
+}
+
+PlainLoop& GetPlainLoop() {
+  static PlainLoop* loop = new PlainLoop();
+  return *loop;
 }
 
 }  // namespace port

@@ -6,8 +6,9 @@
 # own main-loop backend from app/).
 if(WIN32)
   add_library(zv_platform STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/plainloop.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win/paths.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/win/plainloop.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/win/plainloopwait.cpp)
   target_compile_definitions(zv_platform PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
   target_link_libraries(zv_platform PUBLIC ws2_32)
 else()
@@ -20,6 +21,7 @@ else()
     ${CMAKE_CURRENT_LIST_DIR}/mainloop.cpp
     ${CMAKE_CURRENT_LIST_DIR}/paths.cpp
     ${CMAKE_CURRENT_LIST_DIR}/plainloop.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/plainloopwait_posix.cpp
     ${CMAKE_CURRENT_LIST_DIR}/postqueue.cpp
     ${CMAKE_CURRENT_LIST_DIR}/profile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/profilefile.cpp
