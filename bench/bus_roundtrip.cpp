@@ -22,23 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/roundtrip.h"
 #include "platform/mainloop.h"
 #include "platform/window.h"
 
 namespace {
-
-const size_t kSendFrame = 44;   // a kind-1 frame without data
-const size_t kResultFrame = 16; // a kind-2 frame
-const DWORD kRevertiveSize = 513;  // a wrapped message in text form
-const ULONG_PTR kRequest = 1, kAnswer = 2;  // dwData of the two WM_COPYDATA
-
-long g_answers = 0;  // WM_COPYDATA answers that reached this process
-
-double NowUs() {
-  return std::chrono::duration<double, std::micro>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 bool ReadAll(int fd, char* p, size_t n) {
   while (n > 0) {
@@ -60,34 +48,6 @@ bool WriteAll(int fd, const char* p, size_t n) {
   return true;
 }
 
-LRESULT EchoProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_USER + 1) return static_cast<LRESULT>(wParam) + 1;
-  if (msg == WM_COPYDATA) {
-    const COPYDATASTRUCT* in = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-    if (in->dwData == kRequest) {
-      // The answer goes back while the sender still waits for this send.
-      char data[kRevertiveSize];
-      memcpy(data, in->lpData, std::min<DWORD>(in->cbData, sizeof data));
-      COPYDATASTRUCT out = {kAnswer, sizeof data, data};
-      SendMessageA((HWND)wParam, WM_COPYDATA, (WPARAM)hwnd,
-                   reinterpret_cast<LPARAM>(&out));
-    } else if (in->dwData == kAnswer) {
-      ++g_answers;
-    }
-    return 1;
-  }
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
-HWND MakeWindow() {
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = EchoProc;
-  wc.cbWndExtra = sizeof(LONG_PTR);
-  wc.lpszClassName = "bench_echo";
-  RegisterClassA(&wc);
-  return CreateWindowExA(0, "bench_echo", "", 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr);
-}
-
 // The baseline: a server that answers each 44-byte frame with 16 bytes,
 // waiting in poll() as the bus receiver does. Returns the client end.
 int StartPingPong(pid_t* child) {
@@ -96,7 +56,7 @@ int StartPingPong(pid_t* child) {
   *child = fork();
   if (*child == 0) {
     close(sv[0]);
-    char in[kSendFrame], out[kResultFrame] = {};
+    char in[bench::kSendFrame], out[bench::kResultFrame] = {};
     for (;;) {
       pollfd p = {sv[1], POLLIN, 0};
       if (poll(&p, 1, -1) < 0) _exit(1);
@@ -115,7 +75,7 @@ HWND StartBusPeer(pid_t* child) {
   *child = fork();
   if (*child == 0) {
     close(pipefd[0]);
-    HWND w = MakeWindow();
+    HWND w = bench::MakeEchoWindow();
     if (write(pipefd[1], &w, sizeof w) != sizeof w) _exit(1);
     close(pipefd[1]);
     port::GetPlainLoop().Run();
@@ -130,43 +90,11 @@ HWND StartBusPeer(pid_t* child) {
 
 // Microseconds per round trip over `count` round trips; negative on failure.
 double PingPongBatch(int fd, int count) {
-  char out[kSendFrame] = {}, in[kResultFrame];
-  double start = NowUs();
+  char out[bench::kSendFrame] = {}, in[bench::kResultFrame];
+  double start = bench::NowUs();
   for (int i = 0; i < count; ++i)
     if (!WriteAll(fd, out, sizeof out) || !ReadAll(fd, in, sizeof in)) return -1;
-  return (NowUs() - start) / count;
-}
-
-double BusBatch(HWND target, int count) {
-  double start = NowUs();
-  for (int i = 0; i < count; ++i) {
-    if (SendMessageA(target, WM_USER + 1, i, 0) != i + 1) {
-      std::fprintf(stderr, "wrong result at %d\n", i);
-      return -1;
-    }
-  }
-  return (NowUs() - start) / count;
-}
-
-double CopyDataBatch(HWND own, HWND target, int count) {
-  char data[kRevertiveSize] = "IR 001 0001 '1'";
-  COPYDATASTRUCT cds = {kRequest, sizeof data, data};
-  double start = NowUs();
-  for (int i = 0; i < count; ++i) {
-    long before = g_answers;
-    SendMessageA(target, WM_COPYDATA, (WPARAM)own,
-                 reinterpret_cast<LPARAM>(&cds));
-    if (g_answers != before + 1) {
-      fprintf(stderr, "no answer to WM_COPYDATA %d\n", i);
-      return -1;
-    }
-  }
-  return (NowUs() - start) / count;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  return (bench::NowUs() - start) / count;
 }
 
 }  // namespace
@@ -185,26 +113,12 @@ int main(int argc, char** argv) {
   HWND target = StartBusPeer(&busChild);
   // A sender has a window of its own, as the driver does; the answers to
   // WM_COPYDATA come there.
-  HWND own = MakeWindow();
-  bool ok = fd >= 0 && target != 0 && own != 0;
-  // The three are measured in alternating batches, so that a busy moment of
-  // the machine falls on all alike; the medians of the batches are compared.
-  std::vector<double> plain, bus, copydata;
-  const int batches = 10;
-  int perBatch = iterations / batches;
-  if (ok) {
-    ok = PingPongBatch(fd, 500) > 0 && BusBatch(target, 500) > 0 &&
-         CopyDataBatch(own, target, 500) > 0;  // warm-up
-  }
-  for (int b = 0; ok && b < batches; ++b) {
-    double p = PingPongBatch(fd, perBatch);
-    double m = BusBatch(target, perBatch);
-    double c = CopyDataBatch(own, target, perBatch);
-    ok = p > 0 && m > 0 && c > 0;
-    plain.push_back(p);
-    bus.push_back(m);
-    copydata.push_back(c);
-  }
+  HWND own = bench::MakeEchoWindow();
+  bench::RoundTripFigures figures;
+  bool ok = fd >= 0 && target != 0 && own != 0 &&
+            bench::MeasureRoundTrips(
+                iterations, [fd](int count) { return PingPongBatch(fd, count); }, own, target,
+                &figures);
   // The bus peer holds a copy of the ping-pong socket (it was forked later):
   // it goes first, so that the ping-pong server sees the end of its input.
   if (busChild > 0) {
@@ -220,13 +134,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "measurement failed\n");
     return 1;
   }
-  double p = Median(plain), m = Median(bus), c = Median(copydata);
-  std::printf("round trips: %d in %d alternating batches (medians shown)\n", perBatch * batches,
-              batches);
-  std::printf("unix socket ping-pong (44/16 bytes):               %.2f us per round trip\n", p);
-  std::printf("SendMessageA over the bus:                         %.2f us per round trip\n", m);
-  std::printf("WM_COPYDATA 513 bytes answered by WM_COPYDATA 513: %.2f us per round trip\n", c);
-  std::printf("ratio bus / ping-pong:                             %.2f (goal: within 2)\n", m / p);
-  std::fflush(stdout);
+  bench::PrintRoundTrips(figures, "unix socket ping-pong (44/16 bytes):",
+                         "SendMessageA over the bus:", " (goal: within 2)");
   return 0;
 }

@@ -2,7 +2,8 @@
 # sent and answered, between two processes with user32's own messages (under
 # Wine: Wine's), beside an anonymous-pipe ping-pong.
 if(WIN32)
-  add_executable(bench_sendmessage ${CMAKE_CURRENT_LIST_DIR}/sendmessage_win.cpp)
+  add_executable(bench_sendmessage ${CMAKE_CURRENT_LIST_DIR}/sendmessage_win.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/roundtrip.cpp)
   target_link_libraries(bench_sendmessage PRIVATE zv_platform)
   if(ZV_TESTS)
     # A quick smoke run with a tiny count; the figures come from running it by hand.

@@ -20,24 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "bench/roundtrip.h"
 #include "platform/window.h"
 
 namespace {
-
-const DWORD kSendFrame = 44;    // the bus's kind-1 frame without data
-const DWORD kResultFrame = 16;  // the bus's kind-2 frame
-const DWORD kRevertiveSize = 513;  // a wrapped message in text form
-const UINT kPlain = WM_USER + 1;
-const ULONG_PTR kRequest = 1, kAnswer = 2;  // dwData of the two WM_COPYDATA
-const char kClassName[] = "bench_sendmessage";
-
-LONG g_answers = 0;  // WM_COPYDATA answers that reached this process
-
-double NowUs() {
-  return std::chrono::duration<double, std::micro>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 bool ReadAll(HANDLE h, char* p, DWORD n) {
   while (n > 0) {
@@ -59,41 +45,11 @@ bool WriteAll(HANDLE h, const char* p, DWORD n) {
   return true;
 }
 
-LRESULT CALLBACK EchoProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == kPlain) return static_cast<LRESULT>(wParam) + 1;
-  if (msg == WM_COPYDATA) {
-    const COPYDATASTRUCT* in = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-    if (in->dwData == kRequest) {
-      // The answer goes back while the sender still waits for this send.
-      char data[kRevertiveSize];
-      memcpy(data, in->lpData, std::min<DWORD>(in->cbData, sizeof data));
-      COPYDATASTRUCT out = {kAnswer, sizeof data, data};
-      SendMessageA(reinterpret_cast<HWND>(wParam), WM_COPYDATA, reinterpret_cast<WPARAM>(hwnd),
-                   reinterpret_cast<LPARAM>(&out));
-    } else if (in->dwData == kAnswer) {
-      ++g_answers;
-    }
-    return 1;
-  }
-  return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
-HWND MakeWindow() {
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = EchoProc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = kClassName;
-  RegisterClassA(&wc);
-  // Top-level and never shown, as the driver's and the CSI client's are.
-  return CreateWindowExA(0, kClassName, kClassName, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
-                         nullptr, wc.hInstance, nullptr);
-}
-
 // The peer: reports its window on standard output, echoes pipe frames on a
 // thread and serves its window until standard input ends.
 int RunPeer() {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE), out = GetStdHandle(STD_OUTPUT_HANDLE);
-  HWND window = MakeWindow();
+  HWND window = bench::MakeEchoWindow();
   if (!window) return 1;
   char line[64];
   int n = snprintf(line, sizeof line, "window=%llu\n",
@@ -101,7 +57,7 @@ int RunPeer() {
   if (!WriteAll(out, line, static_cast<DWORD>(n))) return 1;
   DWORD mainThread = GetCurrentThreadId();
   std::thread echo([in, out, mainThread] {
-    char request[kSendFrame], result[kResultFrame] = {};
+    char request[bench::kSendFrame], result[bench::kResultFrame] = {};
     while (ReadAll(in, request, sizeof request) && WriteAll(out, result, sizeof result)) {
     }
     PostThreadMessageA(mainThread, WM_QUIT, 0, 0);
@@ -164,44 +120,12 @@ void StopPeer(Peer* peer) {
 
 // Microseconds per round trip over `count` round trips; negative on failure.
 double PipeBatch(const Peer& peer, int count) {
-  char out[kSendFrame] = {}, in[kResultFrame];
-  double start = NowUs();
+  char out[bench::kSendFrame] = {}, in[bench::kResultFrame];
+  double start = bench::NowUs();
   for (int i = 0; i < count; ++i)
     if (!WriteAll(peer.toPeer, out, sizeof out) || !ReadAll(peer.fromPeer, in, sizeof in))
       return -1;
-  return (NowUs() - start) / count;
-}
-
-double PlainBatch(HWND target, int count) {
-  double start = NowUs();
-  for (int i = 0; i < count; ++i) {
-    if (SendMessageA(target, kPlain, i, 0) != i + 1) {
-      fprintf(stderr, "wrong result at %d\n", i);
-      return -1;
-    }
-  }
-  return (NowUs() - start) / count;
-}
-
-double CopyDataBatch(HWND own, HWND target, int count) {
-  char data[kRevertiveSize] = "IR 001 0001 '1'";
-  COPYDATASTRUCT cds = {kRequest, sizeof data, data};
-  double start = NowUs();
-  for (int i = 0; i < count; ++i) {
-    LONG before = g_answers;
-    SendMessageA(target, WM_COPYDATA, reinterpret_cast<WPARAM>(own),
-                 reinterpret_cast<LPARAM>(&cds));
-    if (g_answers != before + 1) {
-      fprintf(stderr, "no answer to WM_COPYDATA %d\n", i);
-      return -1;
-    }
-  }
-  return (NowUs() - start) / count;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  return (bench::NowUs() - start) / count;
 }
 
 }  // namespace
@@ -213,41 +137,20 @@ int main(int argc, char** argv) {
 
   Peer peer;
   bool ok = StartPeer(&peer);
-  HWND own = ok ? MakeWindow() : nullptr;  // the answers to WM_COPYDATA come here
+  HWND own = ok ? bench::MakeEchoWindow() : nullptr;  // the answers to WM_COPYDATA come here
   ok = ok && own != nullptr;
   if (!ok) fprintf(stderr, "the peer process did not report its window\n");
-  // The three are measured in alternating batches, so that a busy moment of
-  // the machine falls on all alike; the medians of the batches are compared.
-  std::vector<double> pipe, plain, copydata;
-  const int batches = 10;
-  int perBatch = std::max(1, iterations / batches);
-  if (ok) {
-    int warm = std::min(500, perBatch);
-    ok = PipeBatch(peer, warm) > 0 && PlainBatch(peer.window, warm) > 0 &&
-         CopyDataBatch(own, peer.window, warm) > 0;
-  }
-  for (int b = 0; ok && b < batches; ++b) {
-    double p = PipeBatch(peer, perBatch);
-    double m = PlainBatch(peer.window, perBatch);
-    double c = CopyDataBatch(own, peer.window, perBatch);
-    ok = p > 0 && m > 0 && c > 0;
-    pipe.push_back(p);
-    plain.push_back(m);
-    copydata.push_back(c);
-  }
+  bench::RoundTripFigures figures;
+  ok = ok && bench::MeasureRoundTrips(
+                 iterations, [&peer](int count) { return PipeBatch(peer, count); }, own,
+                 peer.window, &figures);
   StopPeer(&peer);
   if (own) DestroyWindow(own);
   if (!ok) {
     fprintf(stderr, "measurement failed\n");
     return 1;
   }
-  double p = Median(pipe), m = Median(plain), c = Median(copydata);
-  printf("round trips: %d in %d alternating batches (medians shown)\n", perBatch * batches,
-         batches);
-  printf("anonymous pipe ping-pong (44/16 bytes):            %.2f us per round trip\n", p);
-  printf("SendMessageA to the other process:                 %.2f us per round trip\n", m);
-  printf("WM_COPYDATA 513 bytes answered by WM_COPYDATA 513: %.2f us per round trip\n", c);
-  printf("ratio SendMessageA / pipe ping-pong:               %.2f\n", m / p);
-  fflush(stdout);
+  bench::PrintRoundTrips(figures, "anonymous pipe ping-pong (44/16 bytes):",
+                         "SendMessageA to the other process:", "");
   return 0;
 }
