@@ -3,6 +3,7 @@
 #include <wx/image.h>
 
 #include "app/zelvanorFrame.h"
+#include "bncs/installhooks.h"
 #ifndef _WIN32
 #include "app/cstopsignals.h"
 #include "app/cwxmainloop.h"
@@ -20,6 +21,9 @@ bool zelvanorApp::OnInit() {
   port::SetMainLoop(new cwxmainloop());
 #endif
 
+  // Named logs and profile mode reach the installation's folders through
+  // these, so they go in before anything can open either.
+  InstallSystemLookups();
   wxInitAllImageHandlers();
   zelvanorFrame* frame = new zelvanorFrame(nullptr, wxID_ANY);
 #ifndef _WIN32

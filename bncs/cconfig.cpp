@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "bncs/installhooks.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "storage/cdatabase.h"
@@ -44,12 +43,6 @@ void AppendSeparator(char* field, size_t size) {
     field[len + 1] = '\0';
   }
 }
-
-// Named logs of the support library find the system folder, and the settings
-// database's profile mode its device profile, through hooks that only this
-// library can provide; install them with the system paths, which every user
-// of the installation's folders links.
-const bool g_lookupsInstalled = InstallSystemLookups();
 
 }  // namespace
 

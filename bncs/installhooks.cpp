@@ -27,10 +27,10 @@ bool GetInstallationSystemFolder(char* buffer, size_t size) {
     buffer[0] = '\0';
     return false;
   }
+  // Used as formed, as the installation's databases are: both are folders
+  // of the same system folder, so its logs land beside its databases
+  // whatever form the base path takes.
   snprintf(buffer, size, "%s", folder);
-  // An empty install base path gives "/system/...": on the original platform
-  // the root of the current drive, which the port layer spells "\\".
-  if (buffer[0] == '/') buffer[0] = '\\';
   return true;
 }
 

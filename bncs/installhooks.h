@@ -9,7 +9,8 @@
 // temporary system-paths object) into buffer; false when it does not fit.
 bool GetInstallationSystemFolder(char* buffer, size_t size);
 
-// Installs both hooks. Done at start-up by the system paths, which every
-// user of the installation's folders links; calling it again is harmless.
+// Installs both hooks. A program that opens named logs or uses profile mode
+// calls it once at start-up, before it does either; until then named logs
+// stay closed and profile mode finds nothing. Calling it again is harmless.
 // Returns true.
 bool InstallSystemLookups();

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bncs/installhooks.h"
 #include "storage/cdatabase.h"
 #include "tests/storage/storage_env.h"
 
@@ -18,6 +19,7 @@ TEST(RecordsProfile, DbxFieldsInIniFiles) {
   WriteNativeFile(DriveC("windows/DEV_012.INI"),
             "[Database]\r\nDatabaseFile_1=c:\\data\\dbx1.ini\r\nDatabaseFile_2=NONE\r\n");
   MakeNativeFolders(DriveC("data"));
+  InstallSystemLookups();
   cdatabase db;
   EXPECT_EQ(0, db.OpenDatabase(nullptr, DB_KIND_PROFILE, ""));
   EXPECT_EQ(0, db.WriteField(12, 1, 3, "three"));

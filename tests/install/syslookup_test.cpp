@@ -1,6 +1,8 @@
 // System-wide lookups: workstation number, system messages, named logs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -66,9 +68,23 @@ TEST_F(SystemLookups, SystemMessageIsCutTo127Characters) {
   EXPECT_EQ(std::string(small), std::string(9, 'm'));
 }
 
+// Linking the system paths installs nothing: a program that wants named logs
+// asks for the lookup, so its logs never depend on what else it links. (In a
+// process of its own, before any test could have installed it.)
+TEST_F(SystemLookups, NothingIsInstalledUntilTheProgramAsks) {
+  ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+  EXPECT_EXIT(
+      {
+        clogfile log("early", clogfile::MODE_SINGLE);
+        exit(log.IsOpen() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "no system folder lookup installed");
+}
+
 TEST_F(SystemLookups, NamedLogsLiveUnderTheSystemLogsFolder) {
   MakeInstallDatabase("d:\\tav", "main");
   WriteFile("d:\\tav/system/main/readme.txt", "");
+  InstallSystemLookups();
   char folder[384];
   ASSERT_TRUE(GetInstallationSystemFolder(folder, sizeof folder));
   EXPECT_STREQ(folder, "d:\\tav/system/main/");
@@ -99,13 +115,32 @@ TEST_F(SystemLookups, NamedLogsLiveUnderTheSystemLogsFolder) {
   EXPECT_TRUE(Exists("d:\\tav/system/main/logs/DEV_007.log"));
 }
 
-TEST_F(SystemLookups, LogsWithoutBasePathStayOnTheInstallationDrive) {
-  // An install database without a base path names "/system//": the root of
-  // the current drive, never the root of this machine.
-  MakeDatabase("c:/Program Files/tavrine/install.sql", "CVM", {{"System", "CurrentSystem", "x"}});
-  char folder[384];
-  ASSERT_TRUE(GetInstallationSystemFolder(folder, sizeof folder));
-  EXPECT_STREQ(folder, "\\system/x/");
+// The logs of an installation land beside its databases whatever form its
+// base path takes: a drive path, a POSIX path, or none at all (the folder
+// then starts at "/").
+TEST_F(SystemLookups, LogsAndDatabasesShareTheSystemFolder) {
+  InstallSystemLookups();
+  const std::string posix = root_->Path() + "/tav";
+  for (const std::string& base : {std::string("d:\\tav"), posix, std::string()}) {
+    SCOPED_TRACE("base path '" + base + "'");
+    std::remove(Native("c:/Program Files/tavrine/install.sql").c_str());
+    MakeInstallDatabase(base.c_str(), "main");
+    char folder[384];
+    ASSERT_TRUE(GetInstallationSystemFolder(folder, sizeof folder));
+    EXPECT_EQ(base + "/system/main/", folder);
+    char databases[384];
+    cconfig().GetDatabasesFolder(databases, sizeof databases);
+    EXPECT_EQ(std::string(folder) + "databases/", databases);
+    if (base.empty()) continue;  // the root of this machine is not the test's
+    MakeDatabase((std::string(databases) + "local.sql").c_str(), "LOC",
+                 {{"Workstation", "Id", "12"}});
+    EXPECT_EQ(GetWorkstationNumber(), 12);
+    { clogfile log("dev", clogfile::MODE_SINGLE); }
+    // One mapping for both: the log sits beside the database it was read with.
+    const std::string local = Native((std::string(databases) + "local.sql").c_str());
+    const std::string system = local.substr(0, local.size() - strlen("databases/local.sql"));
+    EXPECT_TRUE(NativeExists(system + "logs/dev.log")) << system;
+  }
 }
 
 }  // namespace

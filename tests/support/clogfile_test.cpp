@@ -267,4 +267,21 @@ TEST(clogfile, NamedLogsUnderTheSystemLogsFolder) {
   EXPECT_NE(err.find("no system folder lookup"), std::string::npos);
 }
 
+// A system folder given as a POSIX path is used as it is, as the
+// installation's databases use theirs, and not moved to a drive.
+TEST(clogfile, PosixSystemFolderIsUsedAsGiven) {
+  const std::string system = TestRoot() + "/posix/sys/";
+  MakeNativeFolders(system);
+  g_systemFolder = system;
+  clogfile::SetSystemFolderLookup(&LookupForTest);
+  testing::internal::CaptureStdout();
+  {
+    clogfile log("dev", clogfile::MODE_SINGLE);
+    EXPECT_TRUE(log.IsOpen());
+  }
+  testing::internal::GetCapturedStdout();
+  clogfile::SetSystemFolderLookup(nullptr);
+  EXPECT_NE(ReadNativeTextFile(system + "logs/dev.log").find("Log opened."), std::string::npos);
+}
+
 }  // namespace
