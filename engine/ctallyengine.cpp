@@ -121,6 +121,10 @@ void ctallyengine::DrainQueue() {
         connected_ = false;
         break;
       case EV_TCP_CONNECTED:
+        // A new connection is a new stream: the head of a message that the
+        // old one was cut off in would otherwise swallow the first message
+        // of this one and be decoded with its bytes.
+        if (framer_) framer_->Reset();
         if (hooks_.connection) hooks_.connection(1);
         AddMessage("*** TCP Connected ***");
         connected_ = true;

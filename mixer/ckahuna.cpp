@@ -19,6 +19,12 @@ void ckahuna::ClearMessage() {
   byteCount_ = 0;
 }
 
+void ckahuna::Reset() {
+  ClearMessage();
+  expectedLength_ = 0;
+  waitingForStart_ = true;
+}
+
 void ckahuna::ProcessData(const void* data, int32_t count) {
   if (data == nullptr || count <= 0) return;
   const unsigned char* bytes = static_cast<const unsigned char*>(data);

@@ -24,6 +24,9 @@ class ckahuna {
   void SetCaptureFile(FILE* file);
   // Clears the buffer and the byte count; the waiting-for-start state stays.
   void ClearMessage();
+  // Forgets a message begun but not completed: the next byte fed in must
+  // start a message. For a new stream, which never continues the old one.
+  void Reset();
 
  private:
   void DeliverMessage();
