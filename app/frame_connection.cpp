@@ -1,8 +1,8 @@
 // The window's side of the mixer connection and of the engine: the hooks
 // through which the engine reports (message list, connection display,
 // revertives through the CSI link, drain requests), the queue drain on the
-// 100 ms timer and on request, and a new connection attempt every 10 s while
-// not connected.
+// 100 ms timer and on request, a new connection attempt every 10 s while
+// not connected, and on the same tick a look for a CSI client that has gone.
 #include "app/zelvanorFrame.h"
 #include "bncs/ccsilink.h"
 #include "engine/ctallyengine.h"
@@ -31,7 +31,17 @@ void zelvanorFrame::DrainQueue() {
   ShowHeldLines();
 }
 
-void zelvanorFrame::OnReconnectTimer(wxTimerEvent& event) { Reconnect(); }
+void zelvanorFrame::OnReconnectTimer(wxTimerEvent& event) {
+  Reconnect();
+  // A CSI client restarted under the running driver knows nothing of it, and
+  // the driver's revertives would go to the old client's window for ever.
+  // Once that window has gone, the driver announces itself on every tick, as
+  // at start-up, until a CSI client answers and has the device registered.
+  if (m_ready && m_csiLink && !m_csiLink->HasCsiClient()) {
+    if (m_csiLink->GetCsiWindow() != 0) Diagnose(DIAG_USER, "*** CSI Client Gone ***");
+    if (m_csiLink->Reannounce()) Diagnose(DIAG_USER, "*** CSI Client Connected ***");
+  }
+}
 
 void zelvanorFrame::Reconnect() {
   if (!m_engine->IsConnected() && m_tcp) m_tcp->Connect(m_mixerAddress, m_mixerPort);

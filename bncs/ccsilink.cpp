@@ -18,7 +18,8 @@ ccsilink::ccsilink()
       linkWindow_(0),
       messenger_(nullptr),
       owner_(nullptr),
-      registered_(false) {
+      registered_(false),
+      device_(0) {
   linkWindow_ = CreateHiddenWindow(kLinkClass, &ccsilink::WindowProc, this);
   messenger_ = new ccopydata(this, kMessengerClass, 0);
 }
@@ -52,6 +53,7 @@ int ccsilink::RegisterDevice(int device) {
   LRESULT r = SendMessageA(csiWindow_, CSI_MSG_REGISTER, (WPARAM)linkWindow_,
                            (LPARAM)(device | CSI_BIT15));
   registered_ = true;
+  device_ = device;
   return (int)r;
 }
 
@@ -72,6 +74,16 @@ bool ccsilink::CheckConnection() {
   if (lastAnswer_ != 0) return true;
   csiWindow_ = 0;
   return false;
+}
+
+bool ccsilink::HasCsiClient() const { return csiWindow_ != 0 && IsWindow(csiWindow_); }
+
+bool ccsilink::Reannounce() {
+  if (!Connect(owner_, workstation_)) return false;
+  // The new client has heard of this driver only now: without the
+  // registration it would not route the device's commands here.
+  if (registered_) RegisterDevice(device_);
+  return true;
 }
 
 int ccsilink::SendWordPair(WPARAM wParam, int low, int high) {

@@ -85,6 +85,13 @@ class ccsilink : public ccallback {
   // Asks the CSI client for a second answer; false (and the CSI window is
   // forgotten) when none came.
   bool CheckConnection();
+  // Whether the CSI client's window still exists: false before Connect,
+  // after an announce nobody answered, and once the client has ended.
+  bool HasCsiClient() const;
+  // For a CSI client restarted under a running driver: announces again, with
+  // the owner and workstation number of Connect, and registers the device of
+  // the last RegisterDevice with the client that answers. True when one did.
+  bool Reannounce();
   int SendWordPair(WPARAM wParam, int low, int high);
   int SendValue(LPARAM lParam, WPARAM wParam);
 
@@ -158,6 +165,7 @@ class ccsilink : public ccallback {
   ccopydata* messenger_;
   ccallback* owner_;
   bool registered_;
+  int device_;  // the number RegisterDevice was given
 
   ccsilink(const ccsilink&) = delete;
   ccsilink& operator=(const ccsilink&) = delete;
