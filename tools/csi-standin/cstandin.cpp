@@ -178,6 +178,11 @@ LRESULT cstandin::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     DWORD cb = pendingSize_;
     pendingForm_ = 0;
     int p = (int)(wParam & 0xFFFF);
+    if (msg == CSI_MSG_REVERTIVE || msg == CSI_MSG_REVERTIVE_QUERY) {
+      ++revertives_;
+      if (msg == CSI_MSG_REVERTIVE && p == 0) ++published_;
+      if (countRevertives_ && (int)msg != hangOn_) return 1;
+    }
     std::string size;
     if (cb != COPYDATA_TEXT && cb != COPYDATA_NUMBER) size = " size=" + std::to_string(cb);
     if (form == COPYDATA_NUMBER) {
@@ -268,6 +273,9 @@ const char* cstandin::Usage() {
          "  number <msg> <param> <value>   any message, wrapped in number form\n"
          "  text <msg> <param> <text>      any message, wrapped in text form\n"
          "  raw <msg> <param> [hex bytes]  WM_COPYDATA with exactly these bytes\n"
+         "  count                 print \"count revertives=N published=P\": the\n"
+         "                        revertives received so far, P of them published\n"
+         "                        changes (2187 with parameter 0)\n"
          "  help                  this list\n"
          "  quit                  end the stand-in\n"
          "Messages go to the driver that registered last, else to the one that\n"
@@ -285,6 +293,10 @@ bool cstandin::Execute(const std::string& rawLine) {
   size_t pos = 0;
   std::string word = NextWord(line, &pos);
   if (word == "quit" || word == "exit") return false;
+  if (word == "count") {
+    Print("count revertives=%llu published=%llu", revertives_, published_);
+    return true;
+  }
   if (word == "help") {
     fputs(Usage(), out_);
     fflush(out_);

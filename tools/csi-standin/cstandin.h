@@ -37,6 +37,10 @@ class cstandin {
   // stop answering forever (to test a peer that disappears mid-send).
   void SetHangOn(int message) { hangOn_ = message; }
 
+  // Counts revertives (2187 and 2188) instead of printing a line for each,
+  // so that a long run keeps a small log; "count" prints the totals.
+  void SetCountRevertives(bool on) { countRevertives_ = on; }
+
   // Runs one command line (see Usage()). Returns false for "quit".
   bool Execute(const std::string& line);
   // Prints a line and flushes.
@@ -63,4 +67,7 @@ class cstandin {
   int pendingForm_;    // form of the wrapped message being handed back to us
   DWORD pendingSize_;
   int pendingMessage_;
+  bool countRevertives_ = false;
+  unsigned long long revertives_ = 0;  // every 2187 and 2188 received
+  unsigned long long published_ = 0;   // of those, 2187 with parameter 0
 };

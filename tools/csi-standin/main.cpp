@@ -37,6 +37,8 @@ void PrintHelp(FILE* out) {
           "  --no-input            do not read standard input; run until %s\n"
           "  --hang-on MSG         on receiving the wrapped message MSG, print it and\n"
           "                        never answer (for testing a peer that disappears)\n"
+          "  --count-revertives    count the revertives received (see the count\n"
+          "                        command) instead of printing a line for each\n"
           "  -h, --help            this text\n"
           "Commands given as arguments are sent, in order, once a driver has\n"
           "registered. Standard input is read line by line; its end (or quit) ends\n"
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
   int workstation = 1;
   bool readInput = true;
   int hangOn = -1;
+  bool countRevertives = false;
   std::deque<std::string> pending;
 
   for (int i = 1; i < argc; ++i) {
@@ -75,6 +78,8 @@ int main(int argc, char** argv) {
       ++i;
     } else if (a == "--no-input") {
       readInput = false;
+    } else if (a == "--count-revertives") {
+      countRevertives = true;
     } else if (a == "--hang-on") {
       if (i + 1 >= argc || !ParseInt(argv[i + 1], &hangOn)) {
         fprintf(stderr, "csi-standin: %s needs a message number\n", a.c_str());
@@ -92,6 +97,7 @@ int main(int argc, char** argv) {
   if (!standinos::Prepare()) return 1;
   cstandin standin(workstation, stdout);
   standin.SetHangOn(hangOn);
+  standin.SetCountRevertives(countRevertives);
   if (!standin.Create()) {
     standinos::ReportNoWindow();
     return 1;

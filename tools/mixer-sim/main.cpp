@@ -24,6 +24,7 @@ struct Options {
   int port = 50009;
   bool localOnly = false;
   bool demo = false;
+  bool random = false;
   std::string script;  // file name, "-" for standard input
   int interval = 1000;
   int sources = 8;
@@ -61,6 +62,10 @@ void PrintHelp() {
       "                   sources 80-83; a new client first gets the current state\n"
       "  --interval MS    demo: time between cuts (default 1000)\n"
       "  --sources S      demo: programme sources to cut between (1-120, default 8)\n"
+      "  --random         demo: every interval one random tally message instead of\n"
+      "                   the cycle: a source 0..S-1 on or off in the programme bank\n"
+      "                   or in M/E bank 1 or 2, or output 0 of M/E bank 1 or 2 on\n"
+      "                   or off the programme (the sequence follows --seed)\n"
       "  --script FILE    run the script in FILE ('-': standard input, line by line)\n"
       "                   and send its messages to every connected client; a file\n"
       "                   is checked completely before the simulator listens\n"
@@ -116,6 +121,9 @@ int ParseOptions(int argc, char** argv, Options* o) {
     } else if (a == "--local") {
       o->localOnly = true;
     } else if (a == "--demo") {
+      demoGiven = true;
+    } else if (a == "--random") {
+      o->random = true;
       demoGiven = true;
     } else if (a == "--keep") {
       o->keep = true;
@@ -186,6 +194,7 @@ class Simulator {
   // Runs script commands until one has to wait; false when the script ended.
   bool AdvanceScript(Clock::time_point now);
   void DemoTick();
+  void RandomTick();
   std::vector<std::vector<unsigned char>> DemoState();
   bool ReadStdin();
   // Down when up, up when down (see --flap).
@@ -279,7 +288,7 @@ void Simulator::AcceptClients() {
     if (opt_.replay) {
       for (const auto& item : state_) SendTo(fd, item.second, true);
     }
-    if (opt_.demo) {
+    if (opt_.demo && !opt_.random) {
       for (const auto& m : DemoState()) SendTo(fd, m, true);
     }
   }
@@ -500,6 +509,29 @@ void Simulator::DemoTick() {
   ++ticks_;
 }
 
+// Random tally reaches every source slot, directly and through the M/E
+// banks. Two banks with one entry per source and one output each keep about
+// a quarter of the sources off air, so the slots keep changing for as long
+// as the simulator runs; more banks or entries would soon tally everything.
+void Simulator::RandomTick() {
+  unsigned char m[kahuna::MAX_LENGTH];
+  int n;
+  const int kind = std::uniform_int_distribution<int>(0, 9)(random_);
+  const bool on = std::uniform_int_distribution<int>(0, 1)(random_) == 1;
+  const int source = std::uniform_int_distribution<int>(0, opt_.sources - 1)(random_);
+  const unsigned char bank =
+      static_cast<unsigned char>(std::uniform_int_distribution<int>(0, 1)(random_));
+  if (kind < 6) {
+    n = kahuna::BuildStb(m, 1, 0, source, on);
+  } else if (kind < 9) {
+    n = kahuna::BuildBtb(m, bank, 0, 0, 1, 0, source, on);
+  } else {
+    n = kahuna::BuildStb(m, 5, bank, 0, on);
+  }
+  Broadcast(std::vector<unsigned char>(m, m + n), true);
+  ++ticks_;
+}
+
 void Simulator::StartFlapping(int periodMs) {
   flapPeriod_ = periodMs;
   flapAt_ = Clock::now() + std::chrono::milliseconds(periodMs);
@@ -563,7 +595,11 @@ int Simulator::Run(std::deque<SimCommand> commands, bool fromStdin) {
     int timeout = -1;
     if (opt_.demo) {
       if (now >= nextTick) {
-        DemoTick();
+        if (opt_.random) {
+          RandomTick();
+        } else {
+          DemoTick();
+        }
         nextTick += std::chrono::milliseconds(opt_.interval);
         if (nextTick < now) nextTick = now + std::chrono::milliseconds(opt_.interval);
       }
