@@ -156,7 +156,10 @@ int32_t cprofile::ReadDatabase(int32_t device, const char* section, const char* 
     return ToInt32(value);
   }
   if (def == nullptr || !m_writeBack) return 0;
-  if (m_database != nullptr) m_database->SetParam(table, section, key, def);
+  // Only a value known to be missing gets the default stored: after a read
+  // that could not tell, a write would replace the value it could not see.
+  if (m_database != nullptr && !m_database->LastReadFailed())
+    m_database->SetParam(table, section, key, def);
   CopyText(dest, length, def);
   return ToInt32(def);
 }

@@ -69,6 +69,10 @@ class cdatabase : public ccallback {
                     const char* def, size_t textSize = ZV_DB_TEXT_SIZE);
   int GetOrSetParamInt(const char* table, const char* section, const char* param, int* value,
                        int def);
+  // Whether the last GetParam could not tell if a value is stored (its
+  // statement refused or failed, or the value too long to be read): a caller
+  // that stores defaults must not write after such a read.
+  bool LastReadFailed() const { return readError_ != 0; }
   int SetParamAt(const char* table, const char* section, const char* param, const char* value,
                  int idx);
   int GetParamAt(const char* table, char* section, char* param, char* value, int idx,

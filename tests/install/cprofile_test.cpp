@@ -208,6 +208,17 @@ TEST_F(DatabaseProfile, ReadsWritesAndStoresDefaults) {
   EXPECT_FALSE(Exists("c:\\windows\\DEV_007.INI"));
 }
 
+TEST_F(DatabaseProfile, AValueTooLongToReadIsNeverOverwritten) {
+  MakeInstallDatabase("d:\\tav", "main");
+  const std::string stored(3000, 'x');
+  MakeDatabase(global_, "DEV_007", {{"zelvanor", "Notes", stored.c_str()}});
+  cprofile profile(1u);
+  char dest[64] = "";
+  EXPECT_EQ(profile.ReadDeviceString(7, "zelvanor", "Notes", dest, sizeof dest, "default"), 0);
+  EXPECT_STREQ(dest, "default");
+  EXPECT_EQ(DatabaseValue(global_, "DEV_007", "zelvanor", "Notes"), stored);
+}
+
 TEST_F(DatabaseProfile, WithoutTheDatabaseDefaultsAnswerAndWritesFail) {
   cprofile profile(1u);  // fresh prefix: no install database, no global.sql
   char address[21] = "";
