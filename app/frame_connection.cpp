@@ -44,7 +44,12 @@ void zelvanorFrame::OnReconnectTimer(wxTimerEvent& event) {
 }
 
 void zelvanorFrame::Reconnect() {
-  if (!m_engine->IsConnected() && m_tcp) m_tcp->Connect(m_mixerAddress, m_mixerPort);
+  // The engine hears of a connection only when its event has been drained.
+  // A start-up that outlasts the timer's period (a loaded machine) lets the
+  // first tick come before that: the connection the mixer has just accepted
+  // must not be dropped for a new one, with whatever the mixer sent on it.
+  if (m_engine->IsConnected() || !m_tcp || m_tcp->ConnectionEstablished()) return;
+  m_tcp->Connect(m_mixerAddress, m_mixerPort);
 }
 
 bool zelvanorFrame::IsConnected() const { return m_engine->IsConnected(); }

@@ -254,6 +254,13 @@ int ctcp::Send(SOCKET s, const void* bytes, int32_t count) {
   return static_cast<int>(send(s, static_cast<const char*>(bytes), count, MSG_NOSIGNAL));
 }
 
+bool ctcp::ConnectionEstablished() const {
+  if (connectionSocket_ == 0) return false;
+  sockaddr_in peer;
+  socklen_t length = sizeof(peer);
+  return getpeername(connectionSocket_, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
+}
+
 void ctcp::CloseSocket(SOCKET s) {
   if (s == 0) return;
   Trace("CTCP : Instance Id %d closing socket %x", instanceId_, static_cast<unsigned>(s));

@@ -59,6 +59,10 @@ class ctcp {
   int32_t ListenPort() const { return listenPort_; }
   SOCKET ListenSocket() const { return listenSocket_; }
   SOCKET ConnectionSocket() const { return connectionSocket_; }
+  // Whether the socket of the last Connect is connected to its peer, asked of
+  // the socket itself: true as soon as the peer has accepted, even while the
+  // notification that reports it still waits to be handled.
+  bool ConnectionEstablished() const;
   HWND Window() const { return window_; }
 
  private:

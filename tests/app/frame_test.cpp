@@ -3,14 +3,20 @@
 // mixer decoding and the source tally, slot publishing, polls, queries and
 // info writes (through the real CSI link), the queue and its drain, the
 // connection display, the message list and the switches.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -86,10 +92,14 @@ class FrameTest : public ::testing::Test {
  protected:
   // Writes the given switches to a fresh device's file, then starts a frame
   // for it.
-  void Start(const char* debug = nullptr, const char* logging = nullptr) {
+  // Further settings of that file come as name and value pairs.
+  void Start(const char* debug = nullptr, const char* logging = nullptr,
+             const std::vector<std::pair<const char*, std::string>>& settings = {}) {
     device_ = NextDevice();
     if (debug) SetDeviceKey(device_, "DebugMode", debug);
     if (logging) SetDeviceKey(device_, "LoggingMode", logging);
+    for (const auto& setting : settings)
+      SetDeviceKey(device_, setting.first, setting.second.c_str());
     Csi();
     frame_ = new zelvanorFrame(nullptr, wxID_ANY);
     dataFile_ = AppTestPath("dev.dat");
@@ -616,6 +626,39 @@ TEST_F(FrameTest, ConnectionStatesFollowTheTransportEvents) {
       EXPECT_EQ(colour, s.connected ? wxColour(0, 255, 0) : wxColour(255, 0, 0)) << s.code;
     }
   }
+}
+
+// The retry timer's tick may come after the mixer accepted the connection but
+// before its event was drained (a start-up slower than the timer's period):
+// the accepted connection stays, with what the mixer may have sent on it.
+TEST_F(FrameTest, ARetryKeepsAConnectionTheMixerHasAccepted) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 5), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  Start(nullptr, nullptr,
+        {{"IP_Address", "127.0.0.1"}, {"IP_Port", std::to_string(ntohs(address.sin_port))}});
+
+  frame_->Reconnect();  // not connected: the first attempt
+  int mixer = accept(listener, nullptr, nullptr);
+  ASSERT_GE(mixer, 0);
+  ASSERT_FALSE(frame_->IsConnected()) << "the connect event is still to come";
+  frame_->Reconnect();
+
+  char byte;
+  ssize_t got = recv(mixer, &byte, 1, MSG_DONTWAIT);
+  int error = errno;
+  EXPECT_EQ(got, -1) << "the accepted connection was closed";
+  EXPECT_TRUE(error == EAGAIN || error == EWOULDBLOCK) << error;
+  pollfd another = {listener, POLLIN, 0};
+  EXPECT_EQ(poll(&another, 1, 0), 0) << "a second connection was made";
+  close(mixer);
+  close(listener);
 }
 
 TEST_F(FrameTest, EventsAreHandledInArrivalOrderAndTheOverflowIsLost) {

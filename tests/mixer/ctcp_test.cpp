@@ -209,6 +209,30 @@ TEST(Ctcp, ConnectAgainWhileConnectedReplacesTheConnection) {
   closesocket(server2);
 }
 
+// The owner's retry timer may come before the connect notification has been
+// handled (a loaded machine): it asks the socket whether the peer accepted.
+TEST(Ctcp, ConnectionEstablishedAsksTheSocketNotTheNotifications) {
+  EventRecorder r;
+  ctcp tcp;
+  ASSERT_EQ(tcp.Init(&r, 7, ctcp::TCP_MODE_RAW, 0), 0);
+  EXPECT_FALSE(tcp.ConnectionEstablished());
+  ASSERT_GT(tcp.Connect("127.0.0.1", FreePort()), 0);
+  EXPECT_FALSE(tcp.ConnectionEstablished()) << "refused, or still waiting for the answer";
+
+  Peer peer;
+  const SOCKET s = tcp.Connect("127.0.0.1", peer.port);
+  ASSERT_GT(s, 0);
+  // The handshake is over once the peer accepts; no notification has run.
+  const SOCKET server = peer.Accept();
+  ASSERT_NE(server, INVALID_SOCKET);
+  EXPECT_TRUE(tcp.ConnectionEstablished());
+  EXPECT_EQ(r.Count(EV_TCP_CONNECTED), 0);
+
+  tcp.CloseSocket(s);
+  EXPECT_FALSE(tcp.ConnectionEstablished());
+  closesocket(server);
+}
+
 TEST(Ctcp, RawDataArrivesAndPeerCloseGivesClosedOnly) {
   Link link(ctcp::TCP_MODE_RAW);
   link.Open();
