@@ -251,6 +251,7 @@ TEST_F(SlotsE2e, CloseOrderedByCsiClientAndRestartKeepsSlotValues) {
   rig.Command("IW 1 'on air' 300 3");
 
   // The CSI client orders the close: status "closing", deregistration, exit 0.
+  int mixerFrom = rig.Mixer().LineCount();
   from = rig.Command("close");
   EXPECT_EQ(rig.Driver(0).WaitExit(WAIT_MS), 0);
   std::vector<std::string> status = rig.StandinLines("2034 ", from);
@@ -261,13 +262,16 @@ TEST_F(SlotsE2e, CloseOrderedByCsiClientAndRestartKeepsSlotValues) {
   std::string store = rig.StoredWindowPosition();
   EXPECT_NE(store.find("ScreenPosX=150"), std::string::npos) << store;
   EXPECT_NE(store.find("ScreenPosY=100"), std::string::npos) << store;
-  ASSERT_TRUE(rig.Mixer().WaitLine("client gone", WAIT_MS) >= 0);
+  ASSERT_TRUE(rig.Mixer().WaitLine("client gone", WAIT_MS, mixerFrom) >= 0);
 
-  // Second start on the same files.
+  // Second start on the same files. The tally goes out only once the mixer
+  // has this driver's connection: counted from here, not from the first run,
+  // whose lines say nothing of it.
   from = rig.Standin().LineCount();
+  mixerFrom = rig.Mixer().LineCount();
   int second = rig.StartDriver({"1"});
   ASSERT_FALSE(rig.WaitMainWindow(second, 1).empty());
-  ASSERT_TRUE(rig.Mixer().WaitCount("client connected", 2, WAIT_MS));
+  ASSERT_TRUE(rig.Mixer().WaitLine("client connected", WAIT_MS, mixerFrom) >= 0);
   rig.MixerScript("stb class=1 source=4 on");   // the state it had: nothing new
   rig.MixerScript("stb class=1 source=4 off");  // one change
   ASSERT_GE(rig.Standin().WaitLine("IR 001 005 '0'", WAIT_MS, from), 0);
