@@ -1,6 +1,8 @@
 // The message list, the traffic counters and the connection display.
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include <wx/listbox.h>
 #include <wx/stattext.h>
@@ -41,7 +43,19 @@ void zelvanorFrame::AppendLine(const char* text) {
     int index = m_listBox->Append(FromDriverText(text));
     m_listBox->SetSelection(index);
   }
-  if (m_log) m_log->WriteLog("%s", text);
+  if (m_log) {
+    m_log->WriteLog("%s", text);
+    // Said once for each run of failures, in the list and on the debugger
+    // output, since the log itself cannot carry it.
+    int error = m_log->TakeWriteError();
+    if (error != 0) {
+      char line[MESSAGE_SIZE];
+      snprintf(line, sizeof line, "!Error! - The log %s cannot be written: %s", m_log->Path(),
+               strerror(error));
+      Diagnose(DIAG_DEBUG, (std::string(line) + "\n").c_str());
+      Diagnose(DIAG_USER, line);
+    }
+  }
 }
 
 void zelvanorFrame::HoldLines() { ++m_linesHeld; }

@@ -3,6 +3,7 @@
 #include <sys/time.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -172,7 +173,10 @@ int clogfile::OpenCurrent(const Stamp& now) {
     hour_ = static_cast<uint32_t>(now.hour);
   }
   stream_ = port_fopen(file, "a");
-  if (stream_ == nullptr) return 0;
+  if (stream_ == nullptr) {
+    if (writeError_ == 0) writeError_ = errno != 0 ? errno : EIO;
+    return 0;
+  }
   // Stamped with the same moment that named the file.
   WriteStamped(now, "Log opened.");
   return 1;
@@ -230,7 +234,19 @@ void clogfile::WriteStamped(const Stamp& now, const char* text) {
     }
   }
   // Every line is on disk when the call returns.
-  fflush(stream_);
+  if (fflush(stream_) != 0 || ferror(stream_)) {
+    if (writeError_ == 0) writeError_ = errno != 0 ? errno : EIO;
+    clearerr(stream_);
+  } else {
+    writeError_ = 0;
+    writeErrorTaken_ = false;
+  }
+}
+
+int clogfile::TakeWriteError() {
+  if (writeError_ == 0 || writeErrorTaken_) return 0;
+  writeErrorTaken_ = true;
+  return writeError_;
 }
 
 void clogfile::CloseLog() {

@@ -60,6 +60,12 @@ class clogfile {
   int OpenDeviceLog(int device);
 
   bool IsOpen() const { return stream_ != nullptr; }
+  // The path given to OpenLog (the folder in the dated modes).
+  const char* Path() const { return path_; }
+  // The errno of a failed open or write, given once for each run of
+  // failures (0 otherwise); a line that reaches the file ends the run. Lets
+  // the owner say, once, that its lines are being lost.
+  int TakeWriteError();
 
   // Null restores the local time of the system.
   void SetClock(ClockFn clock, void* context);
@@ -87,6 +93,8 @@ class clogfile {
   FILE* stream_;
   ClockFn clock_;
   void* clockContext_;
+  int writeError_ = 0;
+  bool writeErrorTaken_ = false;
 
   clogfile(const clogfile&) = delete;
   clogfile& operator=(const clogfile&) = delete;
