@@ -168,8 +168,7 @@ TEST(InfoTable, CacheModeWritesChangedSlotsOnFlushAndClose) {
 }
 
 // Cache mode written through: reads and comparisons from memory, every
-// write in the file before WriteSlot returns; the memory takes only what the
-// file took.
+// write in the file before WriteSlot returns.
 TEST(InfoTable, WriteThroughStoresAtOnceAndComparesInMemory) {
   std::string path = FreshPath("through.dat");
   {
