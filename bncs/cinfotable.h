@@ -6,9 +6,9 @@
 // have no meaning). A text holds at most 255 characters. A new file is all
 // zero bytes, so every slot starts as the empty text.
 //
-// Direct mode (the default) reads and writes the file
-// on every call; each write is handed to the operating system before
-// WriteSlot returns, so a process killed right after a write keeps it.
+// Direct mode (the default) reads and writes the file on every call; each
+// write is handed to the operating system before WriteSlot returns, so a
+// process killed right after a write keeps it.
 // Cache mode keeps every slot in memory and writes changed slots back on
 // Flush and Close; with write-through on, each write goes to the file at once
 // as in direct mode, so reads and comparisons cost no file access and a
@@ -21,8 +21,8 @@
 // In cache mode the memory copy holds every value written, whether or not the
 // file took it: without a file (Open failed) or after a failed write, reads
 // and comparisons still give what was last written, WriteSlot written
-// through says false (the value is not on disk) and the slot stays pending until a later write
-// or Flush gets it into the file. A file that can be read but not written
+// through says false (the value is not on disk) and the slot stays pending
+// until a later write or Flush gets it into the file. A file that can be read but not written
 // (a read-only folder) fills the memory copy at Open all the same.
 #pragma once
 #include <cstdio>
