@@ -64,11 +64,22 @@ class DriverSmoke : public ::testing::Test {
     return "";
   }
 
-  void CloseMessageBox() {
+  // Presses Return on the program's message box until the program has ended;
+  // returns its exit status (-1 when it did not end). The focus and the key
+  // are two requests to the display that every test shares, and a key that
+  // lands while another program on it holds the focus is lost: waiting for the
+  // end after a single key would then wait for something that never comes.
+  int CloseMessageBoxAndWaitExit() {
     std::string dialog;
-    ASSERT_TRUE(WaitFor([&] { return !(dialog = FindDialog()).empty(); }, 60000))
+    EXPECT_TRUE(WaitFor([&] { return !(dialog = FindDialog()).empty(); }, 60000))
         << "no message box";
-    RunCommand("xdotool windowfocus --sync " + dialog + " 2>/dev/null; xdotool key Return");
+    for (int attempt = 0; attempt < 5 && !dialog.empty(); ++attempt) {
+      RunCommand("xdotool windowfocus --sync " + dialog + " 2>/dev/null; xdotool key Return");
+      int status = driver_->WaitExit(20000);
+      if (status >= 0) return status;
+      dialog = FindDialog();
+    }
+    return driver_->WaitExit(1000);
   }
 
   std::string StoredPosition() {
@@ -85,15 +96,13 @@ class DriverSmoke : public ::testing::Test {
 
 TEST_F(DriverSmoke, BadDeviceNumberShowsTheMessageBoxAndEndsWithStatusZero) {
   StartDriver("abc");
-  CloseMessageBox();
-  EXPECT_EQ(driver_->WaitExit(20000), 0);
+  EXPECT_EQ(CloseMessageBoxAndWaitExit(), 0);
   EXPECT_EQ(StoredPosition(), "");
 }
 
 TEST_F(DriverSmoke, NoCsiClientShowsTheMessageBoxAndShutsDown) {
   StartDriver("7");
-  CloseMessageBox();
-  EXPECT_EQ(driver_->WaitExit(20000), 0);
+  EXPECT_EQ(CloseMessageBoxAndWaitExit(), 0);
   // Shutdown saved the window position.
   EXPECT_NE(StoredPosition().find("ScreenPosX=150"), std::string::npos);
 }
