@@ -54,7 +54,8 @@ class cwxmainloop::cwatch : public wxEventLoopSourceHandler {
   bool m_active;
 };
 
-cwxmainloop::cwxmainloop() : m_releaseScheduled(false), m_dispatchDepth(0) {}
+cwxmainloop::cwxmainloop()
+    : m_releaseScheduled(false), m_dispatchDepth(0), m_lifetime(std::make_shared<int>(0)) {}
 
 cwxmainloop::~cwxmainloop() {
   for (auto& entry : m_watches) Retire(entry.second);
@@ -102,7 +103,9 @@ void cwxmainloop::Retire(cwatch* watch) {
 void cwxmainloop::ScheduleRelease() {
   if (m_releaseScheduled || m_retired.empty() || !wxTheApp) return;
   m_releaseScheduled = true;
-  wxTheApp->CallAfter([this] {
+  std::weak_ptr<int> alive = m_lifetime;
+  wxTheApp->CallAfter([this, alive] {
+    if (alive.expired()) return;
     m_releaseScheduled = false;
     // A nested event loop inside a handler (a modal box) may run this while
     // that handler's watch is still on the stack: wait for it to return.

@@ -6,6 +6,7 @@
 // bus messages keep flowing while a message box is open.
 #pragma once
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/mainloop.h"
@@ -39,4 +40,7 @@ class cwxmainloop : public port::MainLoop {
   std::vector<cwatch*> m_retired;
   bool m_releaseScheduled;
   int m_dispatchDepth;
+  // A release still queued on the event loop holds this weakly, and does
+  // nothing once the loop object is gone.
+  std::shared_ptr<int> m_lifetime;
 };

@@ -282,6 +282,7 @@ void zelvanorFrame::Shutdown() {
   if (m_positionLoaded && m_windowX != -32000 && m_windowY != -32000 && !IsIconized())
     SaveWindowPosition();
   ReleaseForShutdown();
+  ReleaseComponents();
   EndProcess();
 }
 

@@ -21,7 +21,11 @@
 #include "app/driverinfo.h"
 #include "app/frametext.h"
 #include "app/zelvanorFrame.h"
+#include "bncs/ccsilink.h"
+#include "bncs/cprofile.h"
 #include "engine/ctallyengine.h"
+#include "mixer/ctcp.h"
+#include "support/clogfile.h"
 #include "support/diagnostics.h"
 #include "support/libversion.h"
 
@@ -134,9 +138,33 @@ zelvanorFrame::zelvanorFrame(wxWindow* parent, wxWindowID id)
 }
 
 zelvanorFrame::~zelvanorFrame() {
-  // The timers are members and stop as they are destroyed; the components
-  // are released by the end of the process, never one by one.
+  // The timers are members and stop as they are destroyed; the child windows
+  // go after this body, so the message list still takes what the components
+  // say while they close.
+  ReleaseComponents();
   ClearDiagUserSink(this);
+}
+
+void zelvanorFrame::ReleaseComponents() {
+  // The transport first: its closing event still goes into the engine's
+  // queue, and nothing arrives from the mixer after it.
+  delete m_tcp;
+  m_tcp = nullptr;
+  // The engine's revertives go out through the CSI link, and the engine
+  // owns the queue, the banks and the slot table.
+  delete m_csiLink;
+  m_csiLink = nullptr;
+  delete m_engine;
+  m_engine = nullptr;
+  if (m_captureFile) {
+    fclose(m_captureFile);
+    m_captureFile = nullptr;
+  }
+  // Until here every message could still be logged.
+  delete m_log;
+  m_log = nullptr;
+  delete m_profile;
+  m_profile = nullptr;
 }
 
 void zelvanorFrame::BuildControls() {

@@ -207,6 +207,9 @@ class zelvanorFrame : public wxFrame, public ccallback {
   void OpenInfoTable();
   void CreateTransport();
   void ReleaseForShutdown();
+  // Deletes the components in the order that keeps each one's users alive
+  // while it goes; safe to call again.
+  void ReleaseComponents();
 
   // the engine's hooks (frame_connection.cpp)
   void ConnectEngine();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -46,7 +47,7 @@ struct Pipe {
 }  // namespace
 
 TEST(WxMainLoop, ServesReadWriteAndHangUp) {
-  cwxmainloop* loop = new cwxmainloop();  // lives as long as the process
+  std::unique_ptr<cwxmainloop> loop(new cwxmainloop());
   Pipe p;
   ASSERT_GE(p.fds[0], 0);
   int readCalls = 0, readyBits = 0;
@@ -92,7 +93,7 @@ TEST(WxMainLoop, ServesReadWriteAndHangUp) {
 }
 
 TEST(WxMainLoop, ReplacingAWatchInsideItsHandler) {
-  cwxmainloop* loop = new cwxmainloop();
+  std::unique_ptr<cwxmainloop> loop(new cwxmainloop());
   Pipe p;
   ASSERT_GE(p.fds[0], 0);
   int first = 0, second = 0;
