@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: the Windows build
 # first (its programs and unit tests under Wine, and the package), then the
-# Linux build with AddressSanitizer and UndefinedBehaviorSanitizer, whose
-# tests include the end-to-end runs of the Windows programs under Wine and
-# the differential check of the INI functions; then every outside input is
-# fuzzed for a bounded time (scripts/fuzz.sh). GUI tests run under Xvfb.
+# Linux build with AddressSanitizer (leak detection on) and
+# UndefinedBehaviorSanitizer, whose tests include the end-to-end runs of the
+# Windows programs under Wine and the differential check of the INI
+# functions; then every outside input is fuzzed for a bounded time
+# (scripts/fuzz.sh). GUI tests run under Xvfb.
 #
 #   ZV_WINDOWS=0      Linux only (quicker local runs)
 #   ZV_FUZZ=0         no fuzzing (ZV_FUZZ_SECONDS: seconds per target)
@@ -56,10 +57,11 @@ build=${ZV_BUILD_DIR:-build-asan}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON \
   -DZV_WINDOWS_BUILD_DIR="$windir" >/dev/null
 cmake --build "$build" -j"$(nproc)"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 echo "== Linux tests (and the Windows programs end to end under Wine)"
-(cd "$build" && "${xvfb[@]}" ctest --output-on-failure -j2 --timeout 600 "$@")
+# The sanitizer options the build names (tests/CMakeLists.txt), leak
+# detection with its suppressions included; they reach every program a test
+# starts. Set for the tests alone: the fuzzing below keeps its own.
+(cd "$build" && . ./sanitizers.env && "${xvfb[@]}" ctest --output-on-failure -j2 --timeout 600 "$@")
 
 if [ "${ZV_FUZZ:-1}" != 0 ]; then
   echo "== Fuzzing every outside input"

@@ -18,7 +18,10 @@ if(ZV_GUI AND NOT WIN32)
   target_compile_definitions(zv_e2erig PRIVATE
     ZELVANOR_PATH="$<TARGET_FILE:zelvanor>"
     MIXER_SIM_PATH="$<TARGET_FILE:mixer-sim>"
-    CSI_STANDIN_PATH="$<TARGET_FILE:csi-standin>")
+    CSI_STANDIN_PATH="$<TARGET_FILE:csi-standin>"
+    ZV_ASAN_OPTIONS="${ZV_ASAN_OPTIONS}"
+    ZV_LSAN_OPTIONS="${ZV_LSAN_OPTIONS}"
+    ZV_UBSAN_OPTIONS="${ZV_UBSAN_OPTIONS}")
   add_dependencies(zv_e2erig zelvanor mixer-sim csi-standin)
 
   foreach(_e2e ${_zv_e2e_suites})

@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/toplevel.h>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "tests/app/appenv.h"
 
@@ -34,10 +38,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   int result = RUN_ALL_TESTS();
+  // The tests leave their frames open; closing them here releases each
+  // one's components as the program does when it ends, under the
+  // sanitizers' eyes, while the files of the test root are still there.
+  while (!wxTopLevelWindows.empty()) delete wxTopLevelWindows.GetFirst()->GetData();
   fflush(nullptr);
   // _exit skips the exit handlers that would remove the test root.
   RemoveTestRoot();
-  // Frames and components of the tests are released with the process, as
-  // in the program itself.
+#ifdef __SANITIZE_ADDRESS__
+  // It skips the leak check of an ordinary exit as well.
+  __lsan_do_leak_check();
+#endif
   _exit(result);
 }

@@ -33,6 +33,12 @@ class DriverSmoke : public ::testing::Test {
                "/home' '" + root_ + "/run' && chmod 700 '" + root_ + "/bus' '" + root_ + "/run'");
   }
   void TearDown() override {
+    // What the driver said (a sanitizer's report among it) explains a
+    // status other than the one expected.
+    if (HasFailure() && driver_) {
+      std::string err = RunCommand("tail -c 3000 '" + root_ + "/driver.err'");
+      fprintf(stderr, "---- driver standard error (end) ----\n%s\n", err.c_str());
+    }
     driver_.reset();
     standin_.reset();
     sim_.reset();

@@ -138,10 +138,12 @@ std::map<std::string, std::string> DriverRig::Env() const {
           {"XDG_CONFIG_HOME", dir_ + "/home/.config"},
           {"XDG_CACHE_HOME", dir_ + "/home/.cache"},
           {"XDG_DATA_HOME", dir_ + "/home/.local/share"},
-          // AddressSanitizer in the sanitized build: report to the driver's
-          // standard error file and fail hard.
-          {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"},
-          {"UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1"}};
+          // The sanitizers of the sanitized build, as for the tests
+          // themselves: a fault or a leak goes to the program's standard
+          // error file and fails it.
+          {"ASAN_OPTIONS", ZV_ASAN_OPTIONS},
+          {"LSAN_OPTIONS", ZV_LSAN_OPTIONS},
+          {"UBSAN_OPTIONS", ZV_UBSAN_OPTIONS}};
   for (const auto& kv : extraEnv_) env[kv.first] = kv.second;
   return env;
 #endif
