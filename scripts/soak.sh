@@ -306,7 +306,12 @@ cleanup
 trap - EXIT
 
 # Summary over the samples taken; the verdict looks at those from the end
-# of the warm-up on (all of them when the run ended before it).
+# of the warm-up on (all of them when the run ended before it). Memory is
+# flat when it grew less than the slack from there. Descriptors are flat
+# when the second half of that span reaches no higher count than the first:
+# the bus opens one more connection when a send nests inside another and
+# keeps it for reuse, so the count may step up once, while a leak keeps
+# climbing.
 n=${#samples_rss[@]}
 base=0
 for ((i = 0; i < n; i++)); do
@@ -325,6 +330,16 @@ for ((i = 0; i < n; i++)); do
     [ "$f" -gt "$late_fd_max" ] && late_fd_max=$f
   fi
 done
+mid=$(((base + n + 1) / 2))
+fd_early_max=0 fd_late_max=0
+for ((i = base; i < n; i++)); do
+  f=${samples_fd[$i]}
+  if [ "$i" -lt "$mid" ]; then
+    [ "$f" -gt "$fd_early_max" ] && fd_early_max=$f
+  else
+    [ "$f" -gt "$fd_late_max" ] && fd_late_max=$f
+  fi
+done
 base_rss=${samples_rss[$base]}
 last_rss=${samples_rss[$((n - 1))]}
 growth=$((late_rss_max - base_rss))
@@ -333,7 +348,8 @@ log_size=$(du -sh "$run/prefix/drive_c/bncslogs" 2>/dev/null | cut -f1 || true)
 echo "soak: summary over ${samples_t[$((n - 1))]} s, $n samples; load average at the end: $load"
 echo "soak: RSS first $first_rss kB, last $last_rss kB, max $rss_max kB;" \
   "from ${samples_t[$base]} s on: $base_rss kB to max $late_rss_max kB (growth $growth kB)"
-echo "soak: descriptors min $fd_min, max $fd_max; from ${samples_t[$base]} s on: min $late_fd_min, max $late_fd_max"
+echo "soak: descriptors min $fd_min, max $fd_max; from ${samples_t[$base]} s on: min $late_fd_min," \
+  "max $late_fd_max (first half $fd_early_max, second half $fd_late_max)"
 [ -s "$run/fds.log" ] && echo "soak: descriptors that came or went: $run/fds.log"
 echo "soak: revertives received $last_rev (published tally changes $last_pub);" \
   "daily log ${log_size:-none}"
@@ -345,11 +361,12 @@ if [ $status -ne 0 ]; then
   echo "soak: VERDICT: NONE, the rig failed before the end"
   exit $status
 fi
-if [ "$growth" -le "$rss_slack" ] && [ "$late_fd_min" -eq "$late_fd_max" ]; then
-  echo "soak: VERDICT: FLAT, RSS grew $growth kB (bound $rss_slack kB) and descriptors stayed" \
-    "at $late_fd_max after ${samples_t[$base]} s"
+if [ "$growth" -le "$rss_slack" ] && [ "$fd_late_max" -le "$fd_early_max" ]; then
+  echo "soak: VERDICT: FLAT, RSS grew $growth kB (bound $rss_slack kB) and descriptors" \
+    "stayed within $late_fd_min-$late_fd_max after ${samples_t[$base]} s"
   exit 0
 fi
 echo "soak: VERDICT: GROWING, RSS grew $growth kB (bound $rss_slack kB), descriptors" \
-  "$late_fd_min-$late_fd_max after ${samples_t[$base]} s"
+  "$late_fd_min-$late_fd_max after ${samples_t[$base]} s (first half max $fd_early_max," \
+  "second half max $fd_late_max)"
 exit 4
