@@ -74,6 +74,12 @@ void zelvanorFrame::SetLoggingMode(int32_t value) {
     // capture file opened from now on lands.
     MakeDirectoryPath(folder);
 
+    // Switched on again while on (a profile and the menu both asking): the
+    // log already open is closed rather than left behind.
+    if (m_log) {
+      m_log->CloseLog();
+      delete m_log;
+    }
     m_log = new clogfile();
     m_log->SetLogMode(clogfile::MODE_DAILY);
     m_log->OpenLog(folder);

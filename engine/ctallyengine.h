@@ -28,7 +28,7 @@ class ckahuna;
 class cqueue;
 class ctallybank;
 
-class ctallyengine : private ccallback {
+class ctallyengine final : private ccallback {
  public:
   enum {
     TALLY_BANKS = 7,

@@ -799,6 +799,24 @@ TEST_F(SwitchTest, LogEchoUntilDiagnosticsGoOff) {
   EXPECT_EQ(DeviceKey(device_, "CaptureMode"), "0");
 }
 
+TEST_F(SwitchTest, LoggingSwitchedOnAgainClosesTheLogAlreadyOpen) {
+  Start("1", "1");
+  ASSERT_TRUE(frame_->Log());
+  char folder[200];
+  snprintf(folder, sizeof folder, "c:\\bncslogs\\zelvanor\\zelvanor_%03d", device_);
+  frame_->SetLoggingMode(1);
+  ASSERT_TRUE(frame_->Log());
+  frame_->SetLoggingMode(0);
+  std::vector<std::string> logs;
+  ASSERT_TRUE(port_listdir(folder, &logs));
+  ASSERT_EQ(logs.size(), 1u);
+  std::string log = ReadNativeFile(port::MapPath(folder) + "/" + logs[0]);
+  // The first log is closed before the second opens, not left open.
+  size_t closed = log.find("Log closed.");
+  ASSERT_NE(closed, std::string::npos);
+  EXPECT_NE(log.find("Logging mode is ON - ", closed), std::string::npos);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------- window
