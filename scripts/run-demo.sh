@@ -60,34 +60,15 @@ export XDG_DATA_HOME=$demo/home/.local/share
 # directory, c:\windows.
 unset CC_ROOT CC_SYSTEM
 
+. scripts/lib/groups.sh  # the working folder is the checkout (above)
 groups=()
 cleanup() {
   trap - INT TERM EXIT
-  local g
-  for g in "${groups[@]}"; do kill -TERM -- "-$g" 2>/dev/null || true; done
-  # Give them a moment to go, then make sure.
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
-    local alive=0
-    for g in "${groups[@]}"; do kill -0 -- "-$g" 2>/dev/null && alive=1; done
-    [ $alive -eq 0 ] && break
-    sleep 0.2
-  done
-  for g in "${groups[@]}"; do kill -KILL -- "-$g" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  end_groups
 }
 trap 'echo "demo: interrupted, ending all three programs"; cleanup; exit 130' INT
 trap 'cleanup; exit 143' TERM
 trap cleanup EXIT
-
-# Waits up to $2 seconds for a line matching $1 in file $3.
-wait_line() {
-  local pattern=$1 seconds=$2 file=$3 i
-  for ((i = 0; i < seconds * 10; i++)); do
-    grep -q -- "$pattern" "$file" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # Each program runs in its own process group (setsid), so that ending the
 # demo ends whatever the program started as well (xvfb-run's Xvfb).

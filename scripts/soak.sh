@@ -88,34 +88,18 @@ unset CC_ROOT CC_SYSTEM DISPLAY
 
 # Each program runs in its own process group, so that ending the run ends
 # whatever it started too (xvfb-run's Xvfb).
+. scripts/lib/groups.sh  # the working folder is the checkout (above)
 groups=()
 pid=
 cleanup() {
   trap - INT TERM EXIT
   exec 3>&-
-  local g _ alive
-  for g in "${groups[@]}"; do kill -TERM -- "-$g" 2>/dev/null || true; done
-  for _ in $(seq 1 25); do
-    alive=0
-    for g in "${groups[@]}"; do kill -0 -- "-$g" 2>/dev/null && alive=1; done
-    [ $alive -eq 0 ] && break
-    sleep 0.2
-  done
-  for g in "${groups[@]}"; do kill -KILL -- "-$g" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  end_groups
 }
 trap 'echo "soak: interrupted"; cleanup; exit 130' INT
 trap 'cleanup; exit 143' TERM
 trap cleanup EXIT
 
-wait_line() {
-  local pattern=$1 seconds=$2 file=$3 i
-  for ((i = 0; i < seconds * 10; i++)); do
-    grep -q -- "$pattern" "$file" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
 fail() {
   echo "soak: $1" >&2
   [ -n "${2:-}" ] && [ -f "$2" ] && tail -n 20 "$2" >&2

@@ -22,12 +22,6 @@ class ConnectionE2e : public ::testing::Test {
   }
 };
 
-size_t Count(const std::string& text, const std::string& needle) {
-  size_t n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
-
 TEST_F(ConnectionE2e, RefusedLostAndRestoredWithLogAndCaptureFiles) {
   DriverRig rig("connection");
   int port = FreeTcpPort();
@@ -41,7 +35,7 @@ TEST_F(ConnectionE2e, RefusedLostAndRestoredWithLogAndCaptureFiles) {
   ASSERT_TRUE(rig.StartReadyDriver(1));
 
   // Nobody listens: the attempt fails.
-  ASSERT_TRUE(WaitFor([&] { return Count(rig.LogText(1), "*** TCP Connect Failed ***") >= 1; },
+  ASSERT_TRUE(WaitFor([&] { return CountOf(rig.LogText(1), "*** TCP Connect Failed ***") >= 1; },
                       WAIT_MS))
       << rig.LogText(1);
   // The log opens while start-up applies the switches: its first lines are
@@ -52,11 +46,11 @@ TEST_F(ConnectionE2e, RefusedLostAndRestoredWithLogAndCaptureFiles) {
         "Capture file is 'zelvanor_capture.dat'", "Capture file open",
         "ME Bank processing mode is OFF", "Address 127.0.0.1", "Going TxRx", "Ready"})
     EXPECT_NE(log.find(line), std::string::npos) << "no \"" << line << "\" in the log:\n" << log;
-  EXPECT_EQ(Count(log, "*** TCP Connected ***"), 0u);
+  EXPECT_EQ(CountOf(log, "*** TCP Connected ***"), 0u);
 
   // The mixer comes up: the next attempt of the reconnection timer gets in.
   ASSERT_TRUE(rig.StartMixer(port));
-  ASSERT_TRUE(WaitFor([&] { return Count(rig.LogText(1), "*** TCP Connected ***") == 1; },
+  ASSERT_TRUE(WaitFor([&] { return CountOf(rig.LogText(1), "*** TCP Connected ***") == 1; },
                       RECONNECT_MS))
       << rig.LogText(1);
   ASSERT_GE(rig.Mixer().WaitLine("client connected", WAIT_MS), 0);
@@ -78,10 +72,10 @@ TEST_F(ConnectionE2e, RefusedLostAndRestoredWithLogAndCaptureFiles) {
 
   // The mixer drops the connection: lost, then made again by the timer.
   rig.MixerScript("close");
-  ASSERT_TRUE(WaitFor([&] { return Count(rig.LogText(1), "*** TCP Disconnected ***") == 1; },
+  ASSERT_TRUE(WaitFor([&] { return CountOf(rig.LogText(1), "*** TCP Disconnected ***") == 1; },
                       WAIT_MS))
       << rig.LogText(1);
-  ASSERT_TRUE(WaitFor([&] { return Count(rig.LogText(1), "*** TCP Connected ***") == 2; },
+  ASSERT_TRUE(WaitFor([&] { return CountOf(rig.LogText(1), "*** TCP Connected ***") == 2; },
                       RECONNECT_MS))
       << rig.LogText(1);
   log = rig.LogText(1);

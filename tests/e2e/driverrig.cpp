@@ -80,6 +80,12 @@ bool HaveDisplay() {
   return d && *d;
 }
 
+size_t CountOf(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
 DriverRig::DriverRig(const std::string& tag) {
   dir_ = MakeTempDir("e2e-" + tag);
 #ifdef ZV_E2E_WINE

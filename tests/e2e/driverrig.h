@@ -97,3 +97,5 @@ std::string ReadWholeFile(const std::string& path);
 bool FileExists(const std::string& path);
 // Whether the tests have a display to put the driver on.
 bool HaveDisplay();
+// How often needle occurs in text (a log, a captured output).
+size_t CountOf(const std::string& text, const std::string& needle);

@@ -32,12 +32,6 @@ class FaultsE2e : public ::testing::Test {
   }
 };
 
-size_t Count(const std::string& text, const std::string& needle) {
-  size_t n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
-
 // Slot -> text of the revertives of device 1 that `prefix` starts (e.g.
 // "2187 param=0 " for published changes), the last one of each slot winning.
 std::map<int, std::string> LastValues(const std::vector<std::string>& lines,
@@ -136,8 +130,8 @@ TEST_F(FaultsE2e, FlappingMixerThenSteadyLeavesTheMixersTally) {
       << "in the answer to a poll";
 
   std::string log = rig.LogText(1);
-  size_t connected = Count(log, "*** TCP Connected ***");
-  size_t lost = Count(log, "*** TCP Disconnected ***");
+  size_t connected = CountOf(log, "*** TCP Connected ***");
+  size_t lost = CountOf(log, "*** TCP Disconnected ***");
   EXPECT_GE(lost, 1u) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
   EXPECT_EQ(connected, lost + 1) << "connected and lost do not pair up";
 }
@@ -176,12 +170,12 @@ TEST_F(FaultsE2e, SwallowedConnectsThenOneConnectionFeedsTheParser) {
   ASSERT_TRUE(WaitFor(
       [&] {
         most = std::max(most, atoi(RunCommand(synSent).c_str()));
-        return Count(rig.LogText(1), "*** TCP Connect Failed ***") >= 3;
+        return CountOf(rig.LogText(1), "*** TCP Connect Failed ***") >= 3;
       },
       3 * RECONNECT_MS))
       << rig.LogText(1);
   EXPECT_EQ(most, 1) << "attempts waiting at once";
-  EXPECT_EQ(Count(rig.LogText(1), "*** TCP Connected ***"), 0u);
+  EXPECT_EQ(CountOf(rig.LogText(1), "*** TCP Connected ***"), 0u);
 
   // The mixer answers: it listens, and the address moves onto this machine.
   ASSERT_TRUE(rig.StartMixer(port, {}, false));
@@ -190,7 +184,7 @@ TEST_F(FaultsE2e, SwallowedConnectsThenOneConnectionFeedsTheParser) {
   ASSERT_TRUE(WaitFor(
       [&] {
         std::string log = rig.LogText(1);
-        return Count(log, "*** TCP Connected ***") == Count(log, "*** TCP Disconnected ***") + 1;
+        return CountOf(log, "*** TCP Connected ***") == CountOf(log, "*** TCP Disconnected ***") + 1;
       },
       WAIT_MS));
 
@@ -204,8 +198,8 @@ TEST_F(FaultsE2e, SwallowedConnectsThenOneConnectionFeedsTheParser) {
   // Each message parsed once, each change published once.
   EXPECT_EQ(rig.StandinLines("2187 param=0 ", from).size(), 121u);
   std::string log = rig.LogText(1);
-  EXPECT_EQ(Count(log, "0000: f1 00 00 00 01 00 00 04 80 "), 1u) << log;
-  EXPECT_EQ(Count(log, "0000: f1 00 00 00 01 00 00 04 00 "), 1u) << log;
+  EXPECT_EQ(CountOf(log, "0000: f1 00 00 00 01 00 00 04 80 "), 1u) << log;
+  EXPECT_EQ(CountOf(log, "0000: f1 00 00 00 01 00 00 04 00 "), 1u) << log;
   EXPECT_EQ(rig.Mixer().CountLines("(2 connected)"), 0);
   EXPECT_NE(LastClientLine(rig).find("(1 connected)"), std::string::npos) << LastClientLine(rig);
   EXPECT_EQ(atoi(RunCommand(synSent).c_str()), 0);

@@ -184,16 +184,19 @@ TEST_F(StoreFaultsE2e, ACollediaInstallationGetsItsDataFolderAndKeepsTheValuesOv
   rig.MixerScript("stb class=1 source=4 on");
   ASSERT_TRUE(rig.Standin().WaitCount(" IR 001 ", 120, WAIT_MS, from));
   rig.Command("IW 1 'on air' 300 3");
+  int mixerFrom = rig.Mixer().LineCount();
   rig.Command("close");
   ASSERT_EQ(rig.Driver(0).WaitExit(WAIT_MS), 0);
-  ASSERT_TRUE(rig.Mixer().WaitLine("client gone", WAIT_MS) >= 0);
+  ASSERT_TRUE(rig.Mixer().WaitLine("client gone", WAIT_MS, mixerFrom) >= 0);
 
   // Second start: the values of the first are there, so only a change goes
-  // out.
+  // out. The mixer's lines are counted from here: the first run's say
+  // nothing of this driver's connection.
   from = rig.Standin().LineCount();
+  mixerFrom = rig.Mixer().LineCount();
   int second = rig.StartDriver({"1"});
   ASSERT_FALSE(rig.WaitMainWindow(second, 1).empty());
-  ASSERT_TRUE(rig.Mixer().WaitCount("client connected", 2, WAIT_MS));
+  ASSERT_TRUE(rig.Mixer().WaitLine("client connected", WAIT_MS, mixerFrom) >= 0);
   rig.MixerScript("stb class=1 source=4 on");
   rig.MixerScript("stb class=1 source=4 off");
   ASSERT_GE(rig.Standin().WaitLine("IR 001 005 '0'", WAIT_MS, from), 0);
