@@ -145,28 +145,6 @@ zelvanorFrame::~zelvanorFrame() {
   ClearDiagUserSink(this);
 }
 
-void zelvanorFrame::ReleaseComponents() {
-  // The transport first: its closing event still goes into the engine's
-  // queue, and nothing arrives from the mixer after it.
-  delete m_tcp;
-  m_tcp = nullptr;
-  // The engine's revertives go out through the CSI link, and the engine
-  // owns the queue, the banks and the slot table.
-  delete m_csiLink;
-  m_csiLink = nullptr;
-  delete m_engine;
-  m_engine = nullptr;
-  if (m_captureFile) {
-    fclose(m_captureFile);
-    m_captureFile = nullptr;
-  }
-  // Until here every message could still be logged.
-  delete m_log;
-  m_log = nullptr;
-  delete m_profile;
-  m_profile = nullptr;
-}
-
 void zelvanorFrame::BuildControls() {
   m_netGroupBox = new wxStaticBox(this, ID_NETGROUPBOX, _("BNCS Messages"), wxPoint(160, 0),
                                   wxSize(208, 48), 0, "ID_NETGROUPBOX");
