@@ -46,21 +46,10 @@ if [ -n "${DISPLAY:-}" ] && command -v xdpyinfo >/dev/null && xdpyinfo >/dev/nul
   fi
 fi
 
+. scripts/lib/driverrun.sh  # the working folder is the checkout (above)
 demo=$root/demo-run
-rm -rf "$demo"
-mkdir -p "$demo/prefix/drive_c/windows" "$demo/bus" "$demo/home"
-chmod 700 "$demo/bus"
-export ZELVANOR_PREFIX=$demo/prefix
-export ZELVANOR_BUS=$demo/bus
-export HOME=$demo/home
-export XDG_CONFIG_HOME=$demo/home/.config
-export XDG_CACHE_HOME=$demo/home/.cache
-export XDG_DATA_HOME=$demo/home/.local/share
-# A BNCS installation with its defaults: the config path is the Windows
-# directory, c:\windows.
-unset CC_ROOT CC_SYSTEM
+private_run "$demo"
 
-. scripts/lib/groups.sh  # the working folder is the checkout (above)
 groups=()
 cleanup() {
   trap - INT TERM EXIT

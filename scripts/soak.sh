@@ -74,21 +74,14 @@ for p in "$driver" "$sim" "$standin"; do
 done
 command -v xvfb-run >/dev/null || { echo "soak: xvfb-run is needed" >&2; exit 2; }
 
+. scripts/lib/driverrun.sh  # the working folder is the checkout (above)
 run=$build/soak-run
-rm -rf "$run"
-mkdir -p "$run/prefix/drive_c/windows" "$run/bus" "$run/home"
-chmod 700 "$run/bus"
-export ZELVANOR_PREFIX=$run/prefix
-export ZELVANOR_BUS=$run/bus
-export HOME=$run/home
-export XDG_CONFIG_HOME=$run/home/.config
-export XDG_CACHE_HOME=$run/home/.cache
-export XDG_DATA_HOME=$run/home/.local/share
-unset CC_ROOT CC_SYSTEM DISPLAY
+private_run "$run"
+# The driver gets an X server of its own (xvfb-run below).
+unset DISPLAY
 
 # Each program runs in its own process group, so that ending the run ends
 # whatever it started too (xvfb-run's Xvfb).
-. scripts/lib/groups.sh  # the working folder is the checkout (above)
 groups=()
 pid=
 cleanup() {

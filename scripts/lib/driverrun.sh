@@ -3,6 +3,24 @@
 # (setsid), recorded in the array `groups`, so that ending the run also ends
 # whatever a program started (xvfb-run's Xvfb).
 
+# Makes $1 (emptied first) a private installation for the programs started
+# from here: its own prefix (drive c:), bus and home, so that the user's own
+# settings are never touched. A BNCS installation with its defaults: no
+# Colledia variables, so the config path is the Windows directory, c:\windows.
+private_run() {
+  local dir=$1
+  rm -rf "$dir"
+  mkdir -p "$dir/prefix/drive_c/windows" "$dir/bus" "$dir/home"
+  chmod 700 "$dir/bus"
+  export ZELVANOR_PREFIX=$dir/prefix
+  export ZELVANOR_BUS=$dir/bus
+  export HOME=$dir/home
+  export XDG_CONFIG_HOME=$dir/home/.config
+  export XDG_CACHE_HOME=$dir/home/.cache
+  export XDG_DATA_HOME=$dir/home/.local/share
+  unset CC_ROOT CC_SYSTEM
+}
+
 # Ends every recorded group: TERM, up to 5 s to go, then KILL.
 end_groups() {
   local g _ alive
