@@ -22,17 +22,10 @@ class BadInputE2e : public ::testing::Test {
   }
 };
 
-std::vector<std::string> Answers(DriverRig& rig, int from) {
-  std::vector<std::string> out;
-  for (const auto& line : rig.StandinLines(" IR ", from))
-    if (line.compare(0, 5, "2187 ") == 0 || line.compare(0, 5, "2188 ") == 0) out.push_back(line);
-  return out;
-}
-
 void ExpectAliveAndAnswering(DriverRig& rig, const std::string& context) {
   EXPECT_EQ(rig.Driver(0).WaitExit(0), -1) << "the driver ended after " << context;
   int from = rig.Command("IP 1 300 300 6");
-  EXPECT_EQ(Answers(rig, from), (std::vector<std::string>{"2187 param=6 bit15 IR 001 300 'keep'"}))
+  EXPECT_EQ(rig.Answers(from), (std::vector<std::string>{"2187 param=6 bit15 IR 001 300 'keep'"}))
       << "after " << context;
 }
 
@@ -138,8 +131,9 @@ TEST_F(BadInputE2e, MalformedCommandTextsAndCopyDataBlocks) {
 
   for (const auto& c : cases) {
     int from = rig.Command(c.line, 60000);
-    if (c.answers >= 0)
-      EXPECT_EQ(static_cast<int>(Answers(rig, from).size()), c.answers) << c.line.substr(0, 80);
+    if (c.answers >= 0) {
+      EXPECT_EQ(static_cast<int>(rig.Answers(from).size()), c.answers) << c.line.substr(0, 80);
+    }
     ASSERT_EQ(rig.Driver(0).WaitExit(0), -1) << "the driver ended after " << c.line.substr(0, 80);
   }
   ExpectAliveAndAnswering(rig, "malformed commands");
@@ -147,7 +141,7 @@ TEST_F(BadInputE2e, MalformedCommandTextsAndCopyDataBlocks) {
   // Whatever the odd writes stored, the slot beside them is intact and the
   // driver still takes a proper write.
   int from = rig.Command("IW 1 'fine' 320 3");
-  EXPECT_EQ(Answers(rig, from), (std::vector<std::string>{"2187 param=0 IR 001 320 'fine'"}));
+  EXPECT_EQ(rig.Answers(from), (std::vector<std::string>{"2187 param=0 IR 001 320 'fine'"}));
 }
 
 }  // namespace

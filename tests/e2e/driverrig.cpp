@@ -293,6 +293,13 @@ std::vector<std::string> DriverRig::StandinLines(const std::string& needle, int 
   return out;
 }
 
+std::vector<std::string> DriverRig::Answers(int from) const {
+  std::vector<std::string> out;
+  for (const auto& line : StandinLines(" IR ", from))
+    if (line.compare(0, 5, "2187 ") == 0 || line.compare(0, 5, "2188 ") == 0) out.push_back(line);
+  return out;
+}
+
 std::string DriverRig::LogFolder(int device) const {
   char name[64];
   snprintf(name, sizeof name, "bncslogs/zelvanor/zelvanor_%03d", device);

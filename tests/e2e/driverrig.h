@@ -74,6 +74,9 @@ class DriverRig {
   int Command(const std::string& line, int timeoutMs = 20000);
   // Lines of the stand-in from `from` on that contain `needle`.
   std::vector<std::string> StandinLines(const std::string& needle, int from = 0) const;
+  // The revertives (2187, 2188) the stand-in printed from line `from` on: the
+  // answers of a poll or query, and published changes.
+  std::vector<std::string> Answers(int from) const;
 
   // The text of every log file of device `device` (logging folder of a BNCS
   // installation), concatenated; "" when there is none.

@@ -62,14 +62,6 @@ std::string Mismatches(const std::map<int, std::string>& mixer,
   return out;
 }
 
-// The revertives of a poll or query the stand-in printed from line `from` on.
-std::vector<std::string> Answers(DriverRig& rig, int from) {
-  std::vector<std::string> out;
-  for (const auto& line : rig.StandinLines(" IR ", from))
-    if (line.compare(0, 5, "2187 ") == 0 || line.compare(0, 5, "2188 ") == 0) out.push_back(line);
-  return out;
-}
-
 // The mixer simulator's last word on its clients ("client connected ...",
 // "client gone ..." or "down").
 std::string LastClientLine(DriverRig& rig) {
@@ -126,7 +118,7 @@ TEST_F(FaultsE2e, FlappingMixerThenSteadyLeavesTheMixersTally) {
   EXPECT_EQ(Mismatches(expected, LastValues(rig.Standin().Lines(), "2187 param=0 ")), "")
       << "in the published changes";
   int from = rig.Command("IP 1 1 120 5");
-  EXPECT_EQ(Mismatches(expected, LastValues(Answers(rig, from), "2187 param=5 ")), "")
+  EXPECT_EQ(Mismatches(expected, LastValues(rig.Answers(from), "2187 param=5 ")), "")
       << "in the answer to a poll";
 
   std::string log = rig.LogText(1);
@@ -253,12 +245,12 @@ TEST_F(FaultsE2e, CsiClientRestartedUnderTheDriver) {
 
   // Polls tell the state, with what changed while no client listened.
   from = rig.Command("IP 1 4 7 2");
-  EXPECT_EQ(Answers(rig, from),
+  EXPECT_EQ(rig.Answers(from),
             (std::vector<std::string>{"2187 param=2 IR 001 004 '0'", "2187 param=2 IR 001 005 '0'",
                                       "2187 param=2 IR 001 006 '0'",
                                       "2187 param=2 bit15 IR 001 007 '1'"}));
   from = rig.Command("IP 1 300 300 2");
-  EXPECT_EQ(Answers(rig, from), (std::vector<std::string>{"2187 param=2 bit15 IR 001 300 'kept'"}));
+  EXPECT_EQ(rig.Answers(from), (std::vector<std::string>{"2187 param=2 bit15 IR 001 300 'kept'"}));
   from = rig.Standin().LineCount();
   rig.MixerScript("stb class=1 source=8 on");
   ASSERT_GE(rig.Standin().WaitLine("2187 param=0 IR 001 009 '1'", WAIT_MS, from), 0);
@@ -266,10 +258,10 @@ TEST_F(FaultsE2e, CsiClientRestartedUnderTheDriver) {
   // Still RxOnly, as the control system last asked: info writes wait for
   // TxRx.
   from = rig.Command("IW 1 'new' 301 3");
-  EXPECT_TRUE(Answers(rig, from).empty());
+  EXPECT_TRUE(rig.Answers(from).empty());
   rig.Command("txrx 1");
   from = rig.Command("IW 1 'new' 301 3");
-  EXPECT_EQ(Answers(rig, from), (std::vector<std::string>{"2187 param=0 IR 001 301 'new'"}));
+  EXPECT_EQ(rig.Answers(from), (std::vector<std::string>{"2187 param=0 IR 001 301 'new'"}));
 
   // The new client orders the close, and hears the driver go.
   from = rig.Command("close");

@@ -19,14 +19,6 @@ std::vector<std::string> Revertives(DriverRig& rig, int from, const std::string&
   return rig.StandinLines(" IR " + device + " ", from);
 }
 
-// The revertives (2187, 2188) the stand-in printed from line `from` on.
-std::vector<std::string> Answers(DriverRig& rig, int from) {
-  std::vector<std::string> out;
-  for (const auto& line : rig.StandinLines(" IR ", from))
-    if (line.compare(0, 5, "2187 ") == 0 || line.compare(0, 5, "2188 ") == 0) out.push_back(line);
-  return out;
-}
-
 std::string Slot3(int slot) {
   char b[8];
   snprintf(b, sizeof b, "%03d", slot);
@@ -211,7 +203,7 @@ TEST_F(SlotsE2e, PollsQueriesAndInfoWritesAnsweredWithMessageParameterAndBit15) 
   };
   for (const auto& c : cases) {
     int from = rig.Command(c.command);
-    EXPECT_EQ(Answers(rig, from), c.answer) << c.command;
+    EXPECT_EQ(rig.Answers(from), c.answer) << c.command;
   }
 
   // RxOnly: polls are still answered, info writes are not taken.
@@ -220,25 +212,25 @@ TEST_F(SlotsE2e, PollsQueriesAndInfoWritesAnsweredWithMessageParameterAndBit15) 
                       10000))
       << GetWindowTitle(window);
   int from = rig.Command("IW 1 'nope' 302 3");
-  EXPECT_TRUE(Answers(rig, from).empty());
+  EXPECT_TRUE(rig.Answers(from).empty());
   from = rig.Command("IP 1 302 302 4");
-  EXPECT_EQ(Answers(rig, from),
+  EXPECT_EQ(rig.Answers(from),
             (std::vector<std::string>{"2187 param=4 bit15 IR 001 302 ''"}));
   rig.Command("txrx 1");
   EXPECT_TRUE(WaitFor([&] { return GetWindowTitle(window).find(": TxRx") != std::string::npos; },
                       10000))
       << GetWindowTitle(window);
   from = rig.Command("IP 1 302 302 4");
-  EXPECT_EQ(Answers(rig, from),
+  EXPECT_EQ(rig.Answers(from),
             (std::vector<std::string>{"2187 param=4 bit15 IR 001 302 ''"}));
   from = rig.Command("IW 1 'now' 302 3");
-  EXPECT_EQ(Answers(rig, from),
+  EXPECT_EQ(rig.Answers(from),
             (std::vector<std::string>{"2187 param=0 IR 001 302 'now'"}));
 
   // Mode changes for another device leave this one alone.
   rig.Command("rxonly 2");
   from = rig.Command("IW 1 'still' 303 3");
-  EXPECT_EQ(Answers(rig, from),
+  EXPECT_EQ(rig.Answers(from),
             (std::vector<std::string>{"2187 param=0 IR 001 303 'still'"}));
 }
 
@@ -276,12 +268,12 @@ TEST_F(SlotsE2e, CloseOrderedByCsiClientAndRestartKeepsSlotValues) {
   rig.MixerScript("stb class=1 source=4 off");  // one change
   ASSERT_GE(rig.Standin().WaitLine("IR 001 005 '0'", WAIT_MS, from), 0);
   int poll = rig.Command("IP 1 300 300 4");
-  EXPECT_EQ(Answers(rig, poll),
+  EXPECT_EQ(rig.Answers(poll),
             (std::vector<std::string>{"2187 param=4 bit15 IR 001 300 'on air'"}));
   EXPECT_EQ(rig.StandinLines("2187 param=0 ", from),
             (std::vector<std::string>{"2187 param=0 IR 001 005 '0'"}));
   poll = rig.Command("IP 1 1 6 4");
-  std::vector<std::string> kept = Answers(rig, poll);
+  std::vector<std::string> kept = rig.Answers(poll);
   ASSERT_EQ(kept.size(), 6u);
   for (const auto& line : kept) EXPECT_NE(line.find("'0'"), std::string::npos) << line;
 

@@ -50,14 +50,6 @@ std::string LogFilesText(const std::string& folder) {
   return text;
 }
 
-// The poll answers (2187, 2188) the stand-in printed from line `from` on.
-std::vector<std::string> Answers(DriverRig& rig, int from) {
-  std::vector<std::string> out;
-  for (const auto& line : rig.StandinLines(" IR ", from))
-    if (line.compare(0, 5, "2187 ") == 0 || line.compare(0, 5, "2188 ") == 0) out.push_back(line);
-  return out;
-}
-
 std::string Record(const std::string& file, int slot) {
   if (file.size() < static_cast<size_t>(slot) * 256) return "<short file>";
   return std::string(file.c_str() + (slot - 1) * 256);
@@ -201,7 +193,7 @@ TEST_F(StoreFaultsE2e, ACollediaInstallationGetsItsDataFolderAndKeepsTheValuesOv
   rig.MixerScript("stb class=1 source=4 off");
   ASSERT_GE(rig.Standin().WaitLine("IR 001 005 '0'", WAIT_MS, from), 0);
   int poll = rig.Command("IP 1 300 300 4");
-  EXPECT_EQ(Answers(rig, poll),
+  EXPECT_EQ(rig.Answers(poll),
             (std::vector<std::string>{"2187 param=4 bit15 IR 001 300 'on air'"}));
   EXPECT_EQ(rig.StandinLines("2187 param=0 ", from),
             (std::vector<std::string>{"2187 param=0 IR 001 005 '0'"}));
@@ -240,7 +232,7 @@ TEST_F(StoreFaultsE2e, AReadOnlyDataFolderKeepsTheSlotsInMemoryAndSaysSo) {
 
   // The values the file holds are served...
   int poll = rig.Command("IP 1 300 300 4");
-  EXPECT_EQ(Answers(rig, poll),
+  EXPECT_EQ(rig.Answers(poll),
             (std::vector<std::string>{"2187 param=4 bit15 IR 001 300 'on air'"}));
 
   // ...only changes go out...
@@ -255,11 +247,11 @@ TEST_F(StoreFaultsE2e, AReadOnlyDataFolderKeepsTheSlotsInMemoryAndSaysSo) {
 
   // ...and polls answer what was published.
   poll = rig.Command("IP 1 5 7 4");
-  EXPECT_EQ(Answers(rig, poll), (std::vector<std::string>{"2187 param=4 IR 001 005 '0'",
+  EXPECT_EQ(rig.Answers(poll), (std::vector<std::string>{"2187 param=4 IR 001 005 '0'",
                                                           "2187 param=4 IR 001 006 '0'",
                                                           "2187 param=4 bit15 IR 001 007 '1'"}));
   poll = rig.Command("IP 1 301 301 4");
-  EXPECT_EQ(Answers(rig, poll), (std::vector<std::string>{"2187 param=4 bit15 IR 001 301 'new'"}));
+  EXPECT_EQ(rig.Answers(poll), (std::vector<std::string>{"2187 param=4 bit15 IR 001 301 'new'"}));
 
   EXPECT_LT(rig.Driver(0).WaitExit(0), 0) << "the driver ended";
   EXPECT_TRUE(ReadWholeFile(data + "/dev_001.dat") == before) << "the read-only file changed";
@@ -293,7 +285,7 @@ TEST_F(StoreFaultsE2e, AFullLogFileSystemIsSaidAndLosesNoSlotValue) {
   EXPECT_EQ(Record(file, 5), "1");
   EXPECT_EQ(Record(file, 6), "0");
   int poll = rig.Command("IP 1 5 5 4");
-  EXPECT_EQ(Answers(rig, poll), (std::vector<std::string>{"2187 param=4 bit15 IR 001 005 '1'"}));
+  EXPECT_EQ(rig.Answers(poll), (std::vector<std::string>{"2187 param=4 bit15 IR 001 005 '1'"}));
   EXPECT_LT(rig.Driver(0).WaitExit(0), 0) << "the driver ended";
   size_t saidTimes = 0;
   for (size_t at = 0; (at = rig.DriverStderr().find(said, at)) != std::string::npos; ++at)
