@@ -156,17 +156,24 @@ TEST_F(FaultsE2e, SwallowedConnectsThenOneConnectionFeedsTheParser) {
   ASSERT_TRUE(rig.StartReadyDriver(1));
 
   // Three attempts have been given up (the first at start-up, then one per
-  // tick), and at no time does more than one wait.
-  std::string synSent = "ss -Htn state syn-sent dst 10.99.0.2 | wc -l";
-  int most = 0;
+  // tick), and at no time does more than one wait. A listing of the sockets
+  // is not taken in one instant: one that ran while the driver replaced its
+  // attempt can show the closed socket beside the new one. An attempt left
+  // waiting stays for minutes, so it shows beside the newer one in the next
+  // listing too: two listings in a row naming the same sockets are the proof.
+  std::string synSent = "ss -Htn state syn-sent dst 10.99.0.2";
+  std::string before;
+  std::string pileUp;
   ASSERT_TRUE(WaitFor(
       [&] {
-        most = std::max(most, atoi(RunCommand(synSent).c_str()));
+        std::string now = RunCommand(synSent);
+        if (CountOf(now, "\n") > 1 && now == before && pileUp.empty()) pileUp = now;
+        before = now;
         return CountOf(rig.LogText(1), "*** TCP Connect Failed ***") >= 3;
       },
       3 * RECONNECT_MS))
       << rig.LogText(1);
-  EXPECT_EQ(most, 1) << "attempts waiting at once";
+  EXPECT_EQ(pileUp, "") << "attempts waiting at once";
   EXPECT_EQ(CountOf(rig.LogText(1), "*** TCP Connected ***"), 0u);
 
   // The mixer answers: it listens, and the address moves onto this machine.
@@ -194,7 +201,7 @@ TEST_F(FaultsE2e, SwallowedConnectsThenOneConnectionFeedsTheParser) {
   EXPECT_EQ(CountOf(log, "0000: f1 00 00 00 01 00 00 04 00 "), 1u) << log;
   EXPECT_EQ(rig.Mixer().CountLines("(2 connected)"), 0);
   EXPECT_NE(LastClientLine(rig).find("(1 connected)"), std::string::npos) << LastClientLine(rig);
-  EXPECT_EQ(atoi(RunCommand(synSent).c_str()), 0);
+  EXPECT_EQ(CountOf(RunCommand(synSent), "\n"), 0u);
   EXPECT_LT(rig.Driver(0).WaitExit(0), 0) << "the driver ended";
 }
 
