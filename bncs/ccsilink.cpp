@@ -9,6 +9,11 @@ namespace {
 const char kLinkClass[] = "CSILINK";
 const char kMessengerClass[] = "cd_csilink";
 
+// How long the announce waits for each other program on the workstation. The
+// CSI client answers well within it; a program that hangs is skipped instead
+// of stopping the driver (and the mixer's processing) along with it.
+const UINT kAnnounceLimitMs = 1000;
+
 }  // namespace
 
 ccsilink::ccsilink()
@@ -43,8 +48,11 @@ bool ccsilink::Connect(ccallback* owner, int workstation) {
   csiWindow_ = 0;
   lastAnswer_ = 0;
   // The CSI client answers with 2032 while it processes the broadcast, so
-  // its window is known when the broadcast returns.
-  SendMessageA(HWND_BROADCAST, CSI_MSG_ANNOUNCE, (WPARAM)linkWindow_, 0);
+  // its window is known when the broadcast returns. SMTO_NORMAL keeps serving
+  // sent messages during the wait, which is how that answer gets in.
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutA(HWND_BROADCAST, CSI_MSG_ANNOUNCE, (WPARAM)linkWindow_, 0,
+                      SMTO_NORMAL | SMTO_ABORTIFHUNG, kAnnounceLimitMs, &ignored);
   return csiWindow_ != 0;
 }
 

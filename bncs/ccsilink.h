@@ -6,8 +6,9 @@
 // mode changes (raised on the owner as EV_CSI_... events).
 //
 // Everything runs on the thread of the main loop. Sends wait for the
-// receiver (SendMessageA); replies and commands of the CSI client arrive
-// nested, while a send waits.
+// receiver (SendMessageA; the announce, which reaches every program, only for
+// a short while); replies and commands of the CSI client arrive nested, while
+// a send waits.
 #pragma once
 #include <cstdint>
 

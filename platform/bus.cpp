@@ -5,6 +5,9 @@
 // the result. While it waits, frames that reach this process's own socket are
 // served, nested, as Windows dispatches sent messages during SendMessageA;
 // posted messages and timers wait, since the main loop is not run meanwhile.
+// A send with a time limit that runs out leaves its connection to the late
+// answer: that connection is never used again, and while the answer is owed
+// it marks the process as hung.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +20,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +45,7 @@ struct Conn {
   bool busy = false;    // serving a frame (incoming) or waiting for a result (outgoing)
   bool closed = false;
   bool watched = false; // incoming connections: watched in the main loop
+  bool abandoned = false; // outgoing: its send ran out of time; the answer is still owed
   std::vector<unsigned char> in;
 };
 typedef std::shared_ptr<Conn> ConnPtr;
@@ -63,6 +69,28 @@ Bus& B() {
 // Read no further while this much waits unserved: a peer that floods a
 // connection is served frame by frame instead of filling memory.
 const size_t kReadAhead = 4 + port::detail::BUS_MAX_LENGTH;
+
+// The end of one send's wait for one process, if it has one.
+class Deadline {
+ public:
+  explicit Deadline(const port::detail::SendLimit& limit)
+      : limited_(limit.timeoutMs >= 0),
+        end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(limit.timeoutMs)) {}
+  bool Limited() const { return limited_; }
+  bool Passed() const { return limited_ && std::chrono::steady_clock::now() >= end_; }
+  // For poll(): -1 without a limit, else the milliseconds left, rounded up.
+  int PollMs() const {
+    if (!limited_) return -1;
+    auto left = end_ - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return 0;
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1;
+    return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+  }
+
+ private:
+  bool limited_;
+  std::chrono::steady_clock::time_point end_;
+};
 
 void CloseConn(const ConnPtr& c) {
   if (c->closed) return;
@@ -283,14 +311,16 @@ void PruneIdle() {
 
 // A new connection to a process, or null when it cannot be reached (a socket
 // file that refuses connections belongs to a dead process and is removed).
-ConnPtr Connect(pid_t pid) {
+// A send with a time limit does not wait for a process that has stopped
+// taking connections (its queue of them is full).
+ConnPtr Connect(pid_t pid, bool mayWait) {
   PruneIdle();
   std::string path = SocketPath(SendDirectory(), pid);
   sockaddr_un addr = {};
   addr.sun_family = AF_UNIX;
   if (path.size() >= sizeof addr.sun_path) return nullptr;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (mayWait ? 0 : SOCK_NONBLOCK), 0);
   if (fd < 0) return nullptr;
   int r;
   do {
@@ -324,7 +354,7 @@ ConnPtr IdleConnection(pid_t pid) {
   if (it == b.outgoing.end()) return nullptr;
   std::vector<ConnPtr> list = it->second;
   for (const ConnPtr& c : list) {
-    if (c->busy || c->closed) continue;
+    if (c->busy || c->closed || c->abandoned) continue;
     // An idle connection has nothing to say; if it is readable the peer has
     // gone (or broke the protocol).
     pollfd p = {c->fd, POLLIN, 0};
@@ -337,14 +367,48 @@ ConnPtr IdleConnection(pid_t pid) {
   return nullptr;
 }
 
+// A process that still owes the answer to a send that ran out of time looks
+// hung, as a window that has not looked at its messages for a while does on
+// Windows. Once the answer (or the end of the process) is there, the
+// connection that waited for it goes, and the process no longer looks hung.
+bool LooksHung(pid_t pid) {
+  Bus& b = B();
+  auto it = b.outgoing.find(pid);
+  if (it == b.outgoing.end()) return false;
+  std::vector<ConnPtr> list = it->second;
+  bool hung = false;
+  for (const ConnPtr& c : list) {
+    if (!c->abandoned || c->closed) continue;
+    pollfd p = {c->fd, POLLIN, 0};
+    if (poll(&p, 1, 0) != 0)
+      CloseConn(c);
+    else
+      hung = true;
+  }
+  return hung;
+}
+
+// A send ran out of time. A frame written whole leaves the connection to the
+// late answer, unused, as the mark of a hung process (one is enough); a frame
+// cut short leaves the peer nothing to answer, so the connection goes.
+void Abandon(const ConnPtr& c, bool wholeFrameWritten) {
+  if (!wholeFrameWritten || LooksHung(c->peer)) {
+    CloseConn(c);
+    return;
+  }
+  c->abandoned = true;
+}
+
+enum WaitOutcome { WAIT_READY, WAIT_BROKE, WAIT_EXPIRED };
+
 // Waits until `out` is ready for `events`, serving this process's own socket
-// meanwhile. False when the connection was closed under the wait.
-bool WaitServing(const ConnPtr& out, short events) {
+// meanwhile, at most until the deadline.
+WaitOutcome WaitServing(const ConnPtr& out, short events, const Deadline& deadline) {
   Bus& b = B();
   std::vector<pollfd> fds;
   std::vector<ConnPtr> served;
   for (;;) {
-    if (out->closed) return false;
+    if (out->closed) return WAIT_BROKE;
     fds.clear();
     served.clear();
     fds.push_back(pollfd{out->fd, events, 0});
@@ -355,37 +419,42 @@ bool WaitServing(const ConnPtr& out, short events) {
       fds.push_back(pollfd{c->fd, POLLIN, 0});
       served.push_back(c);
     }
-    int n = poll(fds.data(), fds.size(), -1);
+    int n = poll(fds.data(), fds.size(), deadline.PollMs());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return WAIT_BROKE;
     }
-    if (fds[0].revents) return true;
+    if (fds[0].revents) return WAIT_READY;
+    // Checked before serving, so that a peer that keeps sending to this
+    // process cannot stretch the wait.
+    if (deadline.Passed()) return WAIT_EXPIRED;
+    if (n == 0) continue;
     if (first > 1 && fds[1].revents) AcceptAll();
     for (size_t i = 0; i < served.size(); ++i)
       if (fds[first + i].revents) ServeIncoming(served[i]);
   }
 }
 
-// Writes a frame and waits for its result. False when the connection broke,
-// closed or answered with something else than a result.
-bool Exchange(const ConnPtr& c, const std::vector<unsigned char>& frame, int64_t* result,
-              bool* nothingWritten) {
-  *nothingWritten = true;
-  size_t done = 0;
+// Writes a frame and waits for its result. WAIT_BROKE when the connection
+// broke, closed or answered with something else than a result; *written
+// counts the bytes of the frame that went out.
+WaitOutcome Exchange(const ConnPtr& c, const std::vector<unsigned char>& frame, int64_t* result,
+                     size_t* written, const Deadline& deadline) {
+  size_t& done = *written;
+  done = 0;
   while (done < frame.size()) {
     ssize_t w = send(c->fd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (w > 0) {
       done += static_cast<size_t>(w);
-      *nothingWritten = false;
       continue;
     }
     if (w < 0 && errno == EINTR) continue;
     if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitServing(c, POLLOUT)) return false;
+      WaitOutcome o = WaitServing(c, POLLOUT, deadline);
+      if (o != WAIT_READY) return o;
       continue;
     }
-    return false;
+    return WAIT_BROKE;
   }
   unsigned char buf[256];
   for (;;) {
@@ -394,42 +463,56 @@ bool Exchange(const ConnPtr& c, const std::vector<unsigned char>& frame, int64_t
         port::detail::ParseBusFrame(c->in.data(), c->in.size(), &used, nullptr, result);
     if (r == port::detail::BUS_GOT_RESULT) {
       c->in.erase(c->in.begin(), c->in.begin() + static_cast<std::ptrdiff_t>(used));
-      return true;
+      return WAIT_READY;
     }
-    if (r != port::detail::BUS_INCOMPLETE) return false;
+    if (r != port::detail::BUS_INCOMPLETE) return WAIT_BROKE;
     ssize_t n = recv(c->fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n > 0) {
       c->in.insert(c->in.end(), buf, buf + n);
       continue;
     }
-    if (n == 0) return false;
+    if (n == 0) return WAIT_BROKE;
     if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-    if (!WaitServing(c, POLLIN)) return false;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return WAIT_BROKE;
+    WaitOutcome o = WaitServing(c, POLLIN, deadline);
+    if (o != WAIT_READY) return o;
   }
 }
 
-LRESULT SendFrame(pid_t pid, const std::vector<unsigned char>& frame) {
+// Sends a frame to a process and waits for its result: false (and *result 0)
+// when it was not answered within the limit.
+bool SendFrame(pid_t pid, const std::vector<unsigned char>& frame,
+               const port::detail::SendLimit& limit, LRESULT* result) {
+  *result = 0;
+  Deadline deadline(limit);
+  if (limit.abortIfHung && LooksHung(pid)) return false;
   for (int attempt = 0; attempt < 2; ++attempt) {
     bool reused = true;
     ConnPtr c = IdleConnection(pid);
     if (!c) {
       reused = false;
-      c = Connect(pid);
+      c = Connect(pid, !deadline.Limited());
     }
-    if (!c) return 0;
+    if (!c) return false;
     c->busy = true;
-    int64_t result = 0;
-    bool nothingWritten = true;
-    bool ok = Exchange(c, frame, &result, &nothingWritten);
+    int64_t answer = 0;
+    size_t written = 0;
+    WaitOutcome o = Exchange(c, frame, &answer, &written, deadline);
     c->busy = false;
-    if (ok) return static_cast<LRESULT>(result);
+    if (o == WAIT_READY) {
+      *result = static_cast<LRESULT>(answer);
+      return true;
+    }
+    if (o == WAIT_EXPIRED) {
+      Abandon(c, written == frame.size());
+      return false;
+    }
     CloseConn(c);
     // A kept connection that the peer had dropped before the frame went out:
     // the message was never delivered, so one fresh connection may carry it.
-    if (!(reused && nothingWritten)) return 0;
+    if (!(reused && written == 0)) return false;
   }
-  return 0;
+  return false;
 }
 
 bool BuildFrame(HWND target, UINT msg, WPARAM wParam, LPARAM lParam,
@@ -554,14 +637,16 @@ bool EnsureBusListener() {
   return true;
 }
 
-LRESULT BusSend(pid_t pid, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+bool BusSend(pid_t pid, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+             const SendLimit& limit, LRESULT* result) {
   ForgetIfForked();
+  *result = 0;
   std::vector<unsigned char> frame;
-  if (!BuildFrame(hwnd, msg, wParam, lParam, &frame)) return 0;
-  return SendFrame(pid, frame);
+  if (!BuildFrame(hwnd, msg, wParam, lParam, &frame)) return false;
+  return SendFrame(pid, frame, limit, result);
 }
 
-void BusBroadcast(UINT msg, WPARAM wParam, LPARAM lParam) {
+void BusBroadcast(UINT msg, WPARAM wParam, LPARAM lParam, const SendLimit& limit) {
   ForgetIfForked();
   std::vector<unsigned char> frame;
   if (!BuildFrame(HWND_BROADCAST, msg, wParam, lParam, &frame)) return;
@@ -579,7 +664,9 @@ void BusBroadcast(UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   closedir(d);
   std::sort(pids.begin(), pids.end());
-  for (pid_t pid : pids) SendFrame(pid, frame);
+  // Each process gets the whole limit, as each window does on Windows.
+  LRESULT ignored = 0;
+  for (pid_t pid : pids) SendFrame(pid, frame, limit, &ignored);
 }
 
 bool BusHasProcess(pid_t pid) {

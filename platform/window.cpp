@@ -237,16 +237,42 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+// The one way a message is sent: false when it was not answered.
+static bool Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                 const port::detail::SendLimit& limit, LRESULT* result) {
+  *result = 0;
   if (hwnd == HWND_BROADCAST) {
     for (HWND w : port::detail::TopLevelWindows()) CallWindow(w, msg, wParam, lParam, nullptr);
-    port::detail::BusBroadcast(msg, wParam, lParam);
-    return 0;
+    port::detail::BusBroadcast(msg, wParam, lParam, limit);
+    return true;
   }
-  if (hwnd == 0) return 0;
+  if (hwnd == 0) return false;
   pid_t owner = port::detail::OwnerOf(hwnd);
-  if (owner == port::detail::SelfPid()) return CallWindow(hwnd, msg, wParam, lParam, nullptr);
-  return port::detail::BusSend(owner, hwnd, msg, wParam, lParam);
+  if (owner == port::detail::SelfPid()) {
+    bool found = false;
+    *result = CallWindow(hwnd, msg, wParam, lParam, &found);
+    return found;
+  }
+  return port::detail::BusSend(owner, hwnd, msg, wParam, lParam, limit, result);
+}
+
+LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  Send(hwnd, msg, wParam, lParam, port::detail::SendLimit(), &result);
+  return result;
+}
+
+LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
+                            UINT timeoutMs, PDWORD_PTR result) {
+  if (result) *result = 0;
+  if ((flags & ~static_cast<UINT>(SMTO_NORMAL | SMTO_ABORTIFHUNG)) != 0) return 0;
+  port::detail::SendLimit limit;
+  limit.timeoutMs = timeoutMs;
+  limit.abortIfHung = (flags & SMTO_ABORTIFHUNG) != 0;
+  LRESULT answer = 0;
+  if (!Send(hwnd, msg, wParam, lParam, limit, &answer)) return 0;
+  if (result) *result = static_cast<DWORD_PTR>(answer);
+  return 1;
 }
 
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

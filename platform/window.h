@@ -7,7 +7,9 @@
 // socket per process in the bus directory) and waits for the result, serving
 // messages sent to this process meanwhile (nested, as Windows does). Posted
 // messages and timers wait during such a send. HWND_BROADCAST reaches every
-// top-level window of every process on the bus, this one included.
+// top-level window of every process on the bus, this one included, one
+// process after the other. SendMessageTimeoutA bounds the wait for each other
+// process, so that one that hangs cannot hold up the sender.
 #pragma once
 #ifdef _WIN32
 #include "platform/win/winheaders.h"
@@ -32,6 +34,9 @@ inline void CloseBus() {}
 #define WM_CLOSE 0x0010
 #define WM_COPYDATA 0x004A
 #define WM_USER 0x0400
+
+#define SMTO_NORMAL 0x0000
+#define SMTO_ABORTIFHUNG 0x0002
 
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
@@ -97,6 +102,18 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // than 65496 bytes, which a bus frame cannot hold. WM_CREATE is never taken
 // from another process.
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// SendMessageA that waits at most timeoutMs for another process's answer
+// (for HWND_BROADCAST: for each process) and serves sent messages meanwhile,
+// as SMTO_NORMAL does on Windows. A process that does not answer in time is
+// left to answer into nothing: its message still runs when it gets to it.
+// With SMTO_ABORTIFHUNG a process that still owes the answer to an earlier
+// send that ran out of time appears hung and is not waited for at all.
+// Returns nonzero when the message was answered (always for a broadcast,
+// whose results are not kept), 0 when it ran out of time, could not be
+// delivered or flags holds anything else than the two above; *result gets
+// the answer (0 for a broadcast and on failure).
+LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
+                            UINT timeoutMs, PDWORD_PTR result);
 // Only to windows of this process; dispatched later by the main loop, in
 // order of posting. May be called from any thread once a window exists.
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -4,6 +4,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -39,11 +40,20 @@ void EnsurePostQueue();
 // Starts listening on this process's bus socket (once); false when the bus
 // cannot be used (windows then work within this process only).
 bool EnsureBusListener();
-// Sends one message to a window of another process and waits for its result
-// (0 when the process cannot be reached or the connection breaks).
-LRESULT BusSend(pid_t pid, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// How long a send waits for another process: without end (timeoutMs < 0),
+// or timeoutMs for each process. abortIfHung: a process that still owes the
+// answer to an earlier send that ran out of time is not waited for.
+struct SendLimit {
+  int64_t timeoutMs = -1;
+  bool abortIfHung = false;
+};
+// Sends one message to a window of another process and waits for its result.
+// False (and *result 0) when the process cannot be reached, the connection
+// breaks or the limit passes first.
+bool BusSend(pid_t pid, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+             const SendLimit& limit, LRESULT* result);
 // Sends the message to every other process on the bus, one after the other.
-void BusBroadcast(UINT msg, WPARAM wParam, LPARAM lParam);
+void BusBroadcast(UINT msg, WPARAM wParam, LPARAM lParam, const SendLimit& limit);
 // True when a process of the bus (its socket file) is present.
 bool BusHasProcess(pid_t pid);
 

@@ -18,6 +18,8 @@ typedef int32_t LONG;  // Windows LONG is 32 bits on every target
 typedef uint16_t ATOM;
 typedef intptr_t LONG_PTR;
 typedef uintptr_t ULONG_PTR;
+typedef ULONG_PTR DWORD_PTR;
+typedef DWORD_PTR* PDWORD_PTR;
 typedef uint64_t WPARAM;
 typedef int64_t LPARAM;
 typedef int64_t LRESULT;

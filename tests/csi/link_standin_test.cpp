@@ -2,11 +2,17 @@
 // on this test's own bus.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,6 +112,45 @@ TEST_F(LinkWithStandin, AnnounceIsAnsweredAndStatusConnectedSent) {
   int a = standin_->WaitLine("49153 param=" + std::to_string(lw_) + " lparam=0", kWait);
   ASSERT_GE(a, 0);
   EXPECT_GE(standin_->WaitLine("2034 " + ParamText(lw_ & 0xFFFF) + " number=4", kWait, a), 0);
+}
+
+// Another program on the workstation that hangs (here a bus socket that
+// takes the announce and never answers, until it is closed after 30 s) does
+// not hold the announce: the link finds the CSI client well before that.
+TEST_F(LinkWithStandin, AHungProgramDoesNotHoldTheAnnounce) {
+  StartStandin();
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);  // a process number nobody has now
+  std::string path = port::BusDirectory() + "/" + std::to_string(gone) + ".sock";
+  int hung = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un a = {};
+  a.sun_family = AF_UNIX;
+  snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+  ASSERT_EQ(bind(hung, (sockaddr*)&a, sizeof a), 0);
+  ASSERT_EQ(listen(hung, 4), 0);
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;
+  std::thread release([&] {
+    std::unique_lock<std::mutex> lock(mu);
+    cv.wait_for(lock, std::chrono::seconds(30), [&] { return done; });
+    close(hung);
+  });
+
+  auto start = std::chrono::steady_clock::now();
+  ConnectLink();
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    done = true;
+  }
+  cv.notify_all();
+  release.join();
+  unlink(path.c_str());
+  EXPECT_EQ(link_.GetCsiWindow(), standinWindow_);
+  EXPECT_LT(took, 5.0) << "held by the hung program";
 }
 
 TEST_F(LinkWithStandin, NoClientMeansConnectFails) {

@@ -4,6 +4,8 @@
 //   send <hwnd> <msg> <wParam> <lParam>   -> "result <r>"
 //   copy <hwnd> <dwData> <text>           -> WM_COPYDATA from its window, "result <r>"
 //   broadcast <msg> <wParam> <lParam>     -> "broadcast done"
+//   hang <ms>                             -> "hanging", then serves nothing for
+//                                            ms milliseconds (less if a line comes)
 //   quit                                  -> normal exit (the bus socket goes)
 // Its window answers as a CSI client would, so that nested sends can be
 // followed across processes:
@@ -15,6 +17,7 @@
 //   WM_USER+1: result wParam + lParam
 //   WM_USER+2: the process ends at once (_exit) without answering
 //   WM_USER+3: printed, result 2 * wParam
+#include <poll.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -118,6 +121,12 @@ void RunCommand(const std::string& line) {
     if (sscanf(line.c_str(), "%*s %llu %llu %lld", &m, &w, &l) == 3) {
       SendMessageA(HWND_BROADCAST, static_cast<UINT>(m), w, l);
       Say("broadcast done");
+    }
+  } else if (strcmp(verb, "hang") == 0) {
+    if (sscanf(line.c_str(), "%*s %lld", &l) == 1) {
+      Say("hanging");
+      pollfd p = {0, POLLIN, 0};
+      poll(&p, 1, static_cast<int>(l));
     }
   } else if (strcmp(verb, "quit") == 0) {
     exit(0);

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -198,6 +199,60 @@ TEST_F(Bus, BroadcastFromAnotherProcessNestsBackIntoIt) {
   EXPECT_TRUE(Printed(Helper(1), "copydata 2034 513 status", 1));
   EXPECT_EQ(1, Count(WM_COPYDATA));
   EXPECT_EQ(0, Count(2032));
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(Bus, TimedBroadcastIsNotHeldByAHungProcessAndStillTakesNestedAnswers) {
+  HWND b = Start("b");
+  HWND c = Start("c");
+  ASSERT_NE(0u, b);
+  ASSERT_NE(0u, c);
+  ASSERT_TRUE(Helper(0).Send("hang 30000"));
+  ASSERT_GE(Helper(0).WaitLine("hanging", kWait), 0);
+
+  // b holds the broadcast for the limit, not for its hang; c answers the
+  // announce with 2032 during the call, and the status this window sends
+  // back on it has its reply too.
+  DWORD_PTR r = 99;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_NE(0, SendMessageTimeoutA(HWND_BROADCAST, 0xC001, g_self, 0,
+                                   SMTO_NORMAL | SMTO_ABORTIFHUNG, 300, &r));
+  EXPECT_LT(SecondsSince(start), 5.0);
+  EXPECT_EQ(0u, r);
+  ASSERT_EQ(1, Count(2032));
+  for (const Record& rec : g_log)
+    if (rec.msg == 2032) EXPECT_EQ(c, static_cast<HWND>(rec.wParam));
+  EXPECT_EQ(55, g_statusResult);
+
+  // b owes that answer still, so it counts as hung and is skipped at once,
+  // however long the limit.
+  start = std::chrono::steady_clock::now();
+  EXPECT_NE(0, SendMessageTimeoutA(HWND_BROADCAST, WM_USER + 3, 4, 5, SMTO_ABORTIFHUNG, 20000, &r));
+  EXPECT_LT(SecondsSince(start), 5.0);
+  EXPECT_TRUE(Printed(Helper(1), "got 4 5", 1));
+}
+
+TEST_F(Bus, ALateAnswerIsNeverTakenForALaterSend) {
+  HWND b = Start("b");
+  ASSERT_NE(0u, b);
+  ASSERT_TRUE(Helper(0).Send("hang 2000"));
+  ASSERT_GE(Helper(0).WaitLine("hanging", kWait), 0);
+  DWORD_PTR r = 99;
+  EXPECT_EQ(0, SendMessageTimeoutA(b, WM_USER + 3, 40, 2, SMTO_NORMAL, 200, &r));
+  EXPECT_EQ(0u, r);
+  // Sent while b still hangs: its late 80 comes first, on the connection
+  // of the send that gave up on it.
+  EXPECT_EQ(5, SendMessageA(b, WM_USER + 1, 2, 3));
+  // The message that ran out of time was still delivered, as on Windows.
+  EXPECT_TRUE(Printed(Helper(0), "got 40 2", 1));
+  // b serves one frame at a time, so once this is answered its late answer
+  // is in as well, and b no longer counts as hung.
+  EXPECT_EQ(2, SendMessageA(b, WM_USER + 1, 1, 1));
+  EXPECT_NE(0, SendMessageTimeoutA(b, WM_USER + 1, 6, 7, SMTO_ABORTIFHUNG, 20000, &r));
+  EXPECT_EQ(13u, r);
 }
 
 TEST_F(Bus, PeerThatEndsDuringASendGivesZeroAndStaleSocketsAreSkipped) {
