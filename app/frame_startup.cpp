@@ -21,6 +21,7 @@
 #include "platform/paths.h"
 #include "platform/window.h"
 #include "support/clogfile.h"
+#include "support/ctokenizer.h"
 
 namespace {
 
@@ -69,9 +70,10 @@ void zelvanorFrame::Initialise(int argc, wxChar** argv) {
 void zelvanorFrame::ReadDeviceNumber(int argc, wxChar** argv) {
   int device = 0;
   if (argc > 1 && argv && argv[1]) {
-    // The digits of the argument are ASCII in any encoding.
+    // The digits of the argument are ASCII in any encoding. A number beyond
+    // int is held at its ends, never wrapped onto a valid device.
     wxString argument(argv[1]);
-    device = atoi(argument.utf8_str().data());
+    device = ctokenizer::ReadNumber(argument.utf8_str().data());
   }
   if (argc < 2 || device < 1 || device > 999) {
     wxMessageBox(
@@ -114,7 +116,7 @@ void zelvanorFrame::RunStartupSequence() {
   m_csiLink->RegisterDevice(m_deviceNumber);
   OpenInfoTable();
   CreateTransport();
-  m_tcp->Connect(m_mixerAddress, m_mixerPort);
+  Reconnect();  // the first attempt, made as the retry timer makes the others
   SetTxRxMode(TXRX_TXRX);
 }
 
@@ -163,6 +165,7 @@ void zelvanorFrame::CreateLocalComponents() {
   CreateMixerComponents();
   ReadProfileSettings();
   ApplySwitches();
+  ReportBadMixerPort();
   CreateQueue();
 }
 
@@ -189,6 +192,18 @@ void zelvanorFrame::ReadProfileSettings() {
       m_profile->ReadDeviceString(m_deviceNumber, section, "CaptureMode", text, sizeof text, "0");
   m_meBankMode = m_profile->ReadDeviceString(m_deviceNumber, section, "EnableMEbanks", text,
                                              sizeof text, "0");
+}
+
+// Reported after the switches, so that a log opened from the device
+// settings has the line too. The text is shown as written: the number read
+// from it is held within int, so it may differ from the text.
+void zelvanorFrame::ReportBadMixerPort() {
+  if (MixerPortValid()) return;
+  char text[64] = "";
+  m_profile->ReadDeviceString(m_deviceNumber, DRIVER_NAME, "IP_Port", text, sizeof text, nullptr);
+  AddMessage("!Error! - IP_Port=%s is not a port number (1 to 65535): no connection to the mixer "
+             "is attempted until it is mended",
+             text);
 }
 
 // "immediate" (the default) drains the event queue as soon as transport

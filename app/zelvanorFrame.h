@@ -115,7 +115,8 @@ class zelvanorFrame : public wxFrame, public ccallback {
   // Empties the event queue (the 100 ms timer's work, and at once after
   // transport events unless QueueDrain=timer).
   void DrainQueue();
-  // Starts a new connection attempt while not connected (the 10 s timer's work).
+  // Starts a new connection attempt while not connected (the first at
+  // start-up, then the 10 s timer's work).
   void Reconnect();
 
   // --- slot publishing and incoming commands (the engine's work)
@@ -140,6 +141,9 @@ class zelvanorFrame : public wxFrame, public ccallback {
   int32_t MixerRxCount() const;
   const char* MixerAddress() const { return m_mixerAddress; }
   int32_t MixerPort() const { return m_mixerPort; }
+  // IP_Port names a TCP port; with any other value no connection to the
+  // mixer is attempted, neither at start-up nor on the retry timer.
+  bool MixerPortValid() const { return m_mixerPort >= 1 && m_mixerPort <= 65535; }
   wxListBox* MessageList() const { return m_listBox; }
   wxStaticText* IndicatorBar() const { return m_indicator; }
   cinfotable* InfoTable() const;
@@ -202,6 +206,8 @@ class zelvanorFrame : public wxFrame, public ccallback {
   void ApplySwitches();
   // How the event queue is drained ("QueueDrain" of the device settings).
   void ReadQueueDrain();
+  // A line in the message list when IP_Port is not a port number.
+  void ReportBadMixerPort();
   void CreateQueue();
   bool ConnectCsi();
   void OpenInfoTable();

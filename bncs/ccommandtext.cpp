@@ -1,7 +1,5 @@
 #include "bncs/ccommandtext.h"
 
-#include <cctype>
-#include <climits>
 #include <cstdio>
 
 #include "support/textutil.h"
@@ -27,26 +25,11 @@ int ccommandtext::ReadNumbers(const char* text, int* numbers, int max) {
   int count = 0;
   const char* p = text;
   while (count < max) {
-    while (*p && isspace(static_cast<unsigned char>(*p))) ++p;
-    bool negative = false;
-    const char* start = p;
-    if (*p == '+' || *p == '-') {
-      negative = *p == '-';
-      ++p;
-    }
-    if (!isdigit(static_cast<unsigned char>(*p))) {
-      p = start;
-      break;
-    }
-    long long value = 0;
-    while (isdigit(static_cast<unsigned char>(*p))) {
-      if (value < 10000000000LL) value = value * 10 + (*p - '0');
-      ++p;
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) value = INT_MAX;
-    if (value < INT_MIN) value = INT_MIN;
-    numbers[count++] = static_cast<int>(value);
+    const char* end = p;
+    int value = ctokenizer::ReadNumber(p, &end);
+    if (end == p) break;
+    numbers[count++] = value;
+    p = end;
   }
   return count;
 }

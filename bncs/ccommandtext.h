@@ -19,7 +19,8 @@ class ccommandtext {
   // carry quoted blanks as different substitutes, so each names its own.
   ccommandtext(const char* text, char substitute);
 
-  // The token's value as atoi reads it; 0 for an index outside 0..127.
+  // The token's value as atoi reads it, but held at INT_MIN/INT_MAX rather
+  // than wrapping (ctokenizer::ReadNumber); 0 for an index outside 0..127.
   int Number(int index);
   // The token's text, blanks restored ("" for an index outside 0..127).
   const char* Text(int index);

@@ -199,7 +199,8 @@ int ParseCommand(const char* command, int* number1, int* number2, int* number3, 
   // Token 4 is the text, and for an "I" command number 3 as well.
   tokens.UnquotedText(4, tokenText, sizeof tokenText);
 
-  if (number3) *number3 = family == CSI_FAMILY_I ? atoi(tokenText) : tokens.Number(3);
+  if (number3)
+    *number3 = family == CSI_FAMILY_I ? ctokenizer::ReadNumber(tokenText) : tokens.Number(3);
   if (text && textSize > 0) {
     snprintf(text, (size_t)textSize, "%s", tokenText);
     for (char* p = text; *p; ++p)

@@ -1,8 +1,35 @@
 #include "support/ctokenizer.h"
 
+#include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+
+// Magnitudes are held here, beyond the range of both readers, so that a
+// number of any length is read without overflow.
+const unsigned long long kMagnitudeCap = 1ULL << 32;
+
+// Leading white space, a sign and the digits. Without digits the magnitude
+// is 0 and end is text.
+void ReadDigits(const char* text, bool* negative, unsigned long long* magnitude, const char** end) {
+  const char* p = text;
+  while (isspace(static_cast<unsigned char>(*p))) ++p;
+  *negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  *magnitude = 0;
+  *end = text;
+  if (!isdigit(static_cast<unsigned char>(*p))) return;
+  for (; isdigit(static_cast<unsigned char>(*p)); ++p) {
+    *magnitude = *magnitude * 10 + static_cast<unsigned>(*p - '0');
+    if (*magnitude > kMagnitudeCap) *magnitude = kMagnitudeCap;
+  }
+  *end = p;
+}
+
+}  // namespace
 
 ctokenizer::ctokenizer() { Reset(); }
 
@@ -72,7 +99,35 @@ int ctokenizer::GetToken(int index, char* destination, size_t size) {
     RestoreBlanks(index);
     if (size > 0) snprintf(destination, size, "%s", tokens_[index]);
   }
-  return atoi(tokens_[index]);
+  return ReadNumber(tokens_[index]);
+}
+
+uint32_t ctokenizer::GetTokenUnsigned(int index) {
+  if (index < 0 || index >= MAX_TOKENS) return 0;
+  return ReadUnsigned(tokens_[index]);
+}
+
+int ctokenizer::ReadNumber(const char* text, const char** end) {
+  const char* stop = text;
+  bool negative = false;
+  unsigned long long magnitude = 0;
+  if (text) ReadDigits(text, &negative, &magnitude, &stop);
+  if (end) *end = stop;
+  const long long value =
+      negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+uint32_t ctokenizer::ReadUnsigned(const char* text) {
+  const char* stop = text;
+  bool negative = false;
+  unsigned long long magnitude = 0;
+  if (text) ReadDigits(text, &negative, &magnitude, &stop);
+  if (magnitude > UINT32_MAX) return UINT32_MAX;
+  const uint32_t value = static_cast<uint32_t>(magnitude);
+  return negative ? 0u - value : value;
 }
 
 const char* ctokenizer::GetTokenText(int index) {

@@ -4,6 +4,7 @@
 // reading a token's text turns it back into a blank.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 class ctokenizer {
  public:
@@ -20,15 +21,30 @@ class ctokenizer {
   // with no token changed for a text shorter than 2 characters.
   int Split(const char* text, char separator);
 
-  // atoi of token index (0 for an index outside 0..127). With a destination
-  // the token's text (blanks restored) is copied there first, cut to size
-  // (a destination of TOKEN_SIZE bytes always holds a whole token).
+  // Token index read with ReadNumber (0 for an index outside 0..127). With a
+  // destination the token's text (blanks restored) is copied there first,
+  // cut to size (a destination of TOKEN_SIZE bytes always holds a whole
+  // token).
   int GetToken(int index, char* destination = nullptr, size_t size = TOKEN_SIZE);
+  // Token index read with ReadUnsigned (0 for an index outside 0..127).
+  uint32_t GetTokenUnsigned(int index);
   // The token's text with blanks restored ("" for an index outside 0..127).
   const char* GetTokenText(int index);
   // atof of token index; with a destination the text is copied (blanks not
   // restored), cut to size.
   double GetTokenFloat(int index, char* destination = nullptr, size_t size = TOKEN_SIZE);
+
+  // A decimal number read as atoi reads it (leading white space, a sign,
+  // the digits up to the first other character; 0 without digits), except
+  // that a number beyond the range of int is held at INT_MIN or INT_MAX:
+  // numbers choose devices and slots, and a wrapped number would name a
+  // small valid one. With end given, it receives the first character not
+  // read (text itself when there was no number).
+  static int ReadNumber(const char* text, const char** end = nullptr);
+  // The same for a number written with "%u": 0 to 4294967295 read exactly,
+  // a negative number taken modulo 2^32 (as strtoul does), and a number
+  // beyond 32 bits held at 4294967295.
+  static uint32_t ReadUnsigned(const char* text);
 
  private:
   void RestoreBlanks(int index);

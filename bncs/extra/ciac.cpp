@@ -48,7 +48,11 @@ void SplitMessage(const char* message, int length, Fields* out) {
   tok->Reset();
   tok->SetQuote('\'', kBlankSubstitute);
   tok->Split(buffer, ' ');
-  for (int i = 0; i < 5; ++i) out->f[i] = tok->GetToken(i);
+  out->f[0] = tok->GetToken(0);
+  out->f[1] = tok->GetToken(1);
+  // The three values are sent with "%u": one above INT_MAX reaches the owner
+  // as the same 32 bits, not held at INT_MAX.
+  for (int i = 2; i < 5; ++i) out->f[i] = static_cast<int>(tok->GetTokenUnsigned(i));
   tok->GetToken(5, out->text, sizeof out->text);
   RestoreBlanks(out->text);
   StripQuotes(out->text, '\'');
@@ -372,7 +376,7 @@ int ciac::ParseList(const char* text, ciaclist* record) {
       record->key[i][0] = '\0';
       CopyText(record->text[i], sizeof record->text[i], field);
     }
-    record->value[i] = record->text[i][0] ? atoi(record->text[i]) : 0;
+    record->value[i] = ctokenizer::ReadNumber(record->text[i]);
     record->real[i] = record->text[i][0] ? static_cast<float>(atof(record->text[i])) : 0.0f;
   }
   return 1;

@@ -661,6 +661,49 @@ TEST_F(FrameTest, ARetryKeepsAConnectionTheMixerHasAccepted) {
   close(listener);
 }
 
+// IP_Port must name a TCP port. Any other value is reported and never
+// connected, neither at once nor on the retry timer: not even one that a
+// wrap to 16 bits (the socket's port field) or to 32 bits (the integer read
+// of an INI file) would turn into a good port.
+TEST_F(FrameTest, ABadMixerPortIsReportedAndNeverConnected) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 16), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const long long port = ntohs(address.sin_port);
+
+  const std::string bad[] = {std::to_string(port + 65536), std::to_string(port + 4294967296LL),
+                             "0", "-1", "65536", "abc", ""};
+  for (const std::string& value : bad) {
+    Start(nullptr, nullptr, {{"IP_Address", "127.0.0.1"}, {"IP_Port", value}});
+    EXPECT_TRUE(HasLine(frame_, "!Error! - IP_Port=" + value +
+                                    " is not a port number (1 to 65535): no connection to the "
+                                    "mixer is attempted until it is mended"))
+        << value;
+    frame_->Reconnect();
+    frame_->Reconnect();
+  }
+
+  // A good port is connected at the first attempt, and no attempt of the
+  // frames before waits ahead of it.
+  Start(nullptr, nullptr, {{"IP_Address", "127.0.0.1"}, {"IP_Port", std::to_string(port)}});
+  for (const std::string& line : ListLines(frame_))
+    EXPECT_EQ(line.find("IP_Port"), std::string::npos) << line;
+  frame_->Reconnect();
+  pollfd waiting = {listener, POLLIN, 0};
+  ASSERT_EQ(poll(&waiting, 1, 10000), 1) << "the good port was not connected";
+  int mixer = accept(listener, nullptr, nullptr);
+  ASSERT_GE(mixer, 0);
+  EXPECT_EQ(poll(&waiting, 1, 0), 0) << "a bad port was connected as well";
+  close(mixer);
+  close(listener);
+}
+
 TEST_F(FrameTest, EventsAreHandledInArrivalOrderAndTheOverflowIsLost) {
   frame_->MessageList()->Clear();
   frame_->OnCallback(0, EV_TCP_CONNECTED, 9, 0, 0, nullptr);

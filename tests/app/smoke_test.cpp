@@ -101,9 +101,14 @@ class DriverSmoke : public ::testing::Test {
 };
 
 TEST_F(DriverSmoke, BadDeviceNumberShowsTheMessageBoxAndEndsWithStatusZero) {
-  StartDriver("abc");
-  EXPECT_EQ(CloseMessageBoxAndWaitExit(), 0);
-  EXPECT_EQ(StoredPosition(), "");
+  // Wrapped, 4294967303 would be device 7 and go on to look for a CSI client
+  // (whose message box ends in a shutdown that stores the position).
+  for (const char* argument : {"abc", "4294967303"}) {
+    SCOPED_TRACE(argument);
+    StartDriver(argument);
+    EXPECT_EQ(CloseMessageBoxAndWaitExit(), 0);
+    EXPECT_EQ(StoredPosition(), "");
+  }
 }
 
 TEST_F(DriverSmoke, NoCsiClientShowsTheMessageBoxAndShutsDown) {

@@ -13,6 +13,7 @@
 #endif
 
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -398,6 +399,16 @@ TEST(Ciac, ParseMessageAndFormatFields) {
   EXPECT_STREQ("- -", tag);
   EXPECT_EQ(3, f9);
   EXPECT_EQ(2, f10);
+  // The three values are sent with "%u": each arrives as the same 32 bits,
+  // one beyond them held at 4294967295; the "%d" fields are held within int.
+  const char* wide = "4294967297 4740 4294967295 2147483648 99999999999 '' 'n' 't' -1 2";
+  ciac::ParseMessage(wide, static_cast<int>(strlen(wide)), &f[0], &f[1], &f[2], &f[3], &f[4],
+                     nullptr, nullptr, nullptr, &f9, nullptr);
+  EXPECT_EQ(INT_MAX, f[0]);
+  EXPECT_EQ(4294967295u, static_cast<uint32_t>(f[2]));
+  EXPECT_EQ(2147483648u, static_cast<uint32_t>(f[3]));
+  EXPECT_EQ(4294967295u, static_cast<uint32_t>(f[4]));
+  EXPECT_EQ(-1, f9);
   // Any output may be absent; a short or empty message yields zeros.
   ciac::ParseMessage("x", 1, nullptr, &f[1], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                      nullptr, &f10);
@@ -431,6 +442,12 @@ TEST(Ciac, ParseListAndQuoteSpaces) {
   EXPECT_EQ(0, rec.value[2]);
   EXPECT_STREQ("k", rec.key[3]);
   EXPECT_STREQ("", rec.text[3]);
+  // Integer values are held within int, never wrapped.
+  ASSERT_EQ(1, ciac::ParseList("a,b,4294967297,-4294967295,2147483647,x=12abc", &rec));
+  EXPECT_EQ(INT_MAX, rec.value[0]);
+  EXPECT_EQ(INT_MIN, rec.value[1]);
+  EXPECT_EQ(INT_MAX, rec.value[2]);
+  EXPECT_EQ(12, rec.value[3]);
   EXPECT_EQ(0, ciac::ParseList(nullptr, &rec));
   EXPECT_EQ(0, ciac::ParseList("a", nullptr));
 

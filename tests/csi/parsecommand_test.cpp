@@ -32,6 +32,12 @@ TEST(ParseCommand, FamiliesNumbersAndText) {
       {"I", CSI_FAMILY_I, 0, 0, 0, ""},
       // The character 172 stands for a space inside quotes and is shown as one.
       {"RC 1 2 3 'a\xac" "b'", CSI_FAMILY_R, 1, 2, 3, "a b"},
+      // Numbers beyond int are held at its ends: wrapped, 4294967303 would
+      // name device 7 and 4294967297 slot 1.
+      {"IW 4294967303 'x' 4294967297 4294967297", CSI_FAMILY_I, INT_MAX, 0, INT_MAX, "4294967297"},
+      {"RP 4294967303 4294967297 -4294967295", CSI_FAMILY_R, INT_MAX, INT_MAX, INT_MIN, ""},
+      {"GS 2147483647 2147483648 -2147483649 x", CSI_FAMILY_G, INT_MAX, INT_MAX, INT_MIN, "x"},
+      {"IP 7 4096 4097 -1", CSI_FAMILY_I, 7, 4096, -1, "-1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -93,6 +99,7 @@ TEST(CommandNumbers, ReadLikeScanfButNeverOverflow) {
       {"12 - 3", 1, {12, 0, 0, 0}},
       {"99999999999999999999 1 2 3", 4, {INT_MAX, 1, 2, 3}},
       {"12 -99999999999999999999 2 3", 4, {12, INT_MIN, 2, 3}},
+      {"4294967303 4294967297 -4294967295 2147483648", 4, {INT_MAX, INT_MAX, INT_MIN, INT_MAX}},
   };
   for (const Case& c : cases) {
     int n[4] = {0, 0, 0, 0};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,49 @@ TEST(ctokenizer, DestinationIsCutToItsSize) {
   EXPECT_EQ(t.GetToken(0, small, 4), 12345678);
   EXPECT_STREQ(small, "123");
   EXPECT_EQ(small[4], '#');
+}
+
+// Numbers choose devices and slots: one beyond int must never read as a
+// small valid number, as atoi's wrap would give on a 64-bit long.
+TEST(ctokenizer, NumbersAreHeldAtTheEndsOfTheirRangeNeverWrapped) {
+  struct Case {
+    const char* text;
+    int number;
+    uint32_t unsignedNumber;
+    size_t used;  // characters ReadNumber takes
+  };
+  const Case cases[] = {
+      {"7", 7, 7u, 1},
+      {"-12x", -12, 4294967284u, 3},
+      {"+5", 5, 5u, 2},
+      {"2147483647", INT_MAX, 2147483647u, 10},
+      {"2147483648", INT_MAX, 2147483648u, 10},
+      {"-2147483648", INT_MIN, 2147483648u, 11},
+      {"-2147483649", INT_MIN, 2147483647u, 11},
+      {"4294967295", INT_MAX, 4294967295u, 10},
+      {"4294967297", INT_MAX, 4294967295u, 10},
+      {"4294967303", INT_MAX, 4294967295u, 10},
+      {"-4294967295", INT_MIN, 1u, 11},
+      {"000000000000000000004096", 4096, 4096u, 24},
+      {"99999999999999999999999999999", INT_MAX, 4294967295u, 29},
+      {"", 0, 0u, 0},
+      {"abc", 0, 0u, 0},
+      {"-", 0, 0u, 0},
+      {"+-3", 0, 0u, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const char* end = nullptr;
+    EXPECT_EQ(ctokenizer::ReadNumber(c.text, &end), c.number);
+    EXPECT_EQ(static_cast<size_t>(end - c.text), c.used);
+    EXPECT_EQ(ctokenizer::ReadUnsigned(c.text), c.unsignedNumber);
+    ctokenizer t;
+    ASSERT_EQ(t.Split((std::string("IW ") + c.text).c_str(), ' '), 1);
+    EXPECT_EQ(t.GetToken(1), c.number);
+    EXPECT_EQ(t.GetTokenUnsigned(1), c.unsignedNumber);
+  }
+  EXPECT_EQ(ctokenizer::ReadNumber(nullptr), 0);
+  EXPECT_EQ(ctokenizer::ReadUnsigned(nullptr), 0u);
 }
 
 TEST(StripQuotes, Table) {
