@@ -27,10 +27,9 @@ const size_t kStatement = ZV_SQL_STATEMENT_SIZE;
 // Path of a named database.
 const size_t kNamedPathSize = 512;
 
-// Installed once per process by the libraries above storage that provide
-// them; read whenever a database needs one.
+// Installed once per process by the library above storage that provides
+// it; read whenever a database needs one.
 std::atomic<cdatabase::ProfileMaker> g_profileMaker(nullptr);
-std::atomic<cdatabase::ChangeHookMaker> g_changeHookMaker(nullptr);
 
 }  // namespace
 
@@ -404,19 +403,9 @@ int cdatabase::CloseNamedDatabase() {
 }
 
 // ---------------------------------------------------------------------------
-// Change broadcasting
-
-void cdatabase::SetChangeHookMaker(ChangeHookMaker maker) { g_changeHookMaker.store(maker); }
+// Change broadcasting (SetBroadcast is defined with the link it opens,
+// bncs/extra/ciac.cpp)
 
 void cdatabase::SetProfileMaker(ProfileMaker maker) { g_profileMaker.store(maker); }
 
 void cdatabase::SetChangeHook(ChangeHook hook) { changeHook_ = std::move(hook); }
-
-int cdatabase::SetBroadcast(int flag) {
-  broadcast_ = flag;
-  if (flag && !changeHook_) {
-    ChangeHookMaker maker = g_changeHookMaker.load();
-    if (maker) changeHook_ = maker();
-  }
-  return flag;
-}

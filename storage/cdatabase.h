@@ -98,15 +98,18 @@ class cdatabase : public ccallback {
   // Change broadcasting. While the flag is on, every change statement is
   // reported to the change hook right after it ran, whatever its result,
   // with its three integers (table, field and idx for a DBX value, else 0)
-  // and its text. The database owns no link of its own: with the flag set
-  // and no hook given yet, SetBroadcast takes one from the process-wide
-  // maker, which the UDP link's library installs (one that sends each
-  // change over a link of this object's own as event EV_DB_CHANGE,
-  // bncs/extra/ciac.h). A hook, once there, stays for the object's life.
+  // and its text. SetBroadcast with the flag set and no hook given yet opens
+  // a link of this object's own that sends each change as event
+  // EV_DB_CHANGE (bncs/extra/ciac.h). A hook, once there, stays for the
+  // object's life.
+  //
+  // SetBroadcast is defined beside that link, in the UDP link's library
+  // (zv_csi_extra, bncs/extra/ciac.cpp), not in this one: a program that
+  // calls it must link that library, and the call itself brings the link
+  // into the program. Linked without it, the program does not build, rather
+  // than running with broadcasting that sends nothing.
   typedef std::function<void(uint32_t first, uint32_t second, uint32_t third, const char* sql)>
       ChangeHook;
-  typedef ChangeHook (*ChangeHookMaker)();
-  static void SetChangeHookMaker(ChangeHookMaker maker);
   void SetChangeHook(ChangeHook hook);
   int SetBroadcast(int flag);
   int GetBroadcast() const { return broadcast_; }

@@ -19,4 +19,16 @@ if(NOT WIN32)
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/ciac/in_netns.sh $<TARGET_FILE:ciac_tests>
             --gtest_filter=CiacNamespace.*)
   set_tests_properties(ciac_global_mode_in_netns PROPERTIES TIMEOUT 60 SKIP_RETURN_CODE 77)
+
+  # Change broadcasting in a program that uses only the settings database and
+  # links the UDP link's library without calling it; global mode as well.
+  add_executable(database_broadcast_tests
+    ${CMAKE_SOURCE_DIR}/tests/storage/storage_env.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ciac/database_broadcast_test.cpp)
+  target_link_libraries(database_broadcast_tests PRIVATE zv_storage zv_csi_extra zv_testenv
+                        SQLite::SQLite3 GTest::gtest_main)
+  add_test(NAME database_broadcast_in_netns
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/ciac/in_netns.sh $<TARGET_FILE:database_broadcast_tests>)
+  set_tests_properties(database_broadcast_in_netns PROPERTIES TIMEOUT 60 SKIP_RETURN_CODE 77
+                       RESOURCE_LOCK zv_ciac_udp_ports)
 endif()

@@ -416,7 +416,15 @@ cdatabase::ChangeHook MakeDatabaseLink() {
   };
 }
 
-// Installed with the link itself, which every program that broadcasts links.
-const bool g_databaseLinkInstalled = (cdatabase::SetChangeHookMaker(&MakeDatabaseLink), true);
-
 }  // namespace
+
+// A member of the settings database defined here, beside the link it opens:
+// the call that switches broadcasting on is what makes the linker take this
+// file, so the link is in every program that can ask for it. (Installed from
+// a static initializer instead, it was left out of programs that called
+// nothing else of this file, and broadcasting silently sent nothing.)
+int cdatabase::SetBroadcast(int flag) {
+  broadcast_ = flag;
+  if (flag && !changeHook_) changeHook_ = MakeDatabaseLink();
+  return flag;
+}
