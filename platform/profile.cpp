@@ -192,11 +192,14 @@ void UnlockFolder(int fd) {
   errno = saved;
 }
 
-// A value or name that is written must stay on its line: text from a line
-// break on would otherwise become lines (keys, sections) of its own.
-std::string CutAtLineBreak(const std::string& s) {
-  size_t br = s.find_first_of("\r\n");
-  return br == std::string::npos ? s : s.substr(0, br);
+// A section or key name that a call is given, without the spaces at its
+// ends: Windows trims only spaces there, so a name with a tab or a line
+// break at an end is another name (and is written so).
+std::string CallerName(const char* name) {
+  std::string s = name;
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return std::string();
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
 DWORD CopyString(const std::string& text, char* buffer, DWORD size) {
@@ -273,14 +276,14 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
   port::ProfileFile ini;
   LoadForReading(file, &ini);
   if (!section) return CopyList(ini.SectionNames(), buffer, size);
-  const std::string sec = port::ProfileFile::TrimBlanks(section);
+  const std::string sec = CallerName(section);
   if (!key) {
     std::string list;
     ini.KeyNames(sec, &list);
     return CopyList(list, buffer, size);
   }
   std::string value;
-  if (ini.FindValue(sec, port::ProfileFile::TrimBlanks(key), &value))
+  if (ini.FindValue(sec, CallerName(key), &value))
     return CopyString(value, buffer, size);
   // Windows drops the spaces at the end of the default (only spaces: a tab
   // stays), and hands it over as given otherwise, quotes included.
@@ -306,7 +309,7 @@ DWORD GetPrivateProfileSectionA(const char* section, char* buffer, DWORD size, c
   port::ProfileFile ini;
   LoadForReading(file, &ini);
   std::string list;
-  ini.SectionEntries(port::ProfileFile::TrimBlanks(section), &list);
+  ini.SectionEntries(CallerName(section), &list);
   return CopyList(list, buffer, size);
 }
 
@@ -330,20 +333,17 @@ BOOL WriteLocked(const std::string& path, const char* section, const char* key,
   const bool have_stat = exists && stat(path.c_str(), &st) == 0;
   if (exists && access(path.c_str(), W_OK) != 0) return FALSE;
 
-  const std::string sec = CutAtLineBreak(port::ProfileFile::TrimBlanks(section));
+  // Names and values are written as Windows writes them: as given, line
+  // breaks included. As on Windows, keeping line breaks out of text that
+  // comes from elsewhere is the caller's business.
+  const std::string sec = CallerName(section);
   bool changed;
   if (!key) {
     changed = ini.DeleteSection(sec);
+  } else if (!value) {
+    changed = ini.DeleteKey(sec, CallerName(key));
   } else {
-    const std::string name = CutAtLineBreak(port::ProfileFile::TrimBlanks(key));
-    if (!value) {
-      changed = ini.DeleteKey(sec, name);
-    } else {
-      // Leading blanks would be lost on reading anyway; Windows drops them.
-      const char* v = value;
-      while (port::ProfileFile::IsBlank(*v)) ++v;
-      changed = ini.SetValue(sec, name, CutAtLineBreak(v));
-    }
+    changed = ini.SetValue(sec, CallerName(key), value);
   }
   if (!changed) return TRUE;
   return ReplaceFile(path, ini.Serialise(), have_stat ? &st : nullptr) ? TRUE : FALSE;

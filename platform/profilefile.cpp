@@ -128,10 +128,6 @@ bool ProfileFile::IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0x1A;
 }
 
-std::string ProfileFile::TrimBlanks(const std::string& s) {
-  return Trim(s, 0, s.size());
-}
-
 namespace {
 
 std::string Unquote(const std::string& v) {
@@ -158,13 +154,12 @@ void ProfileFile::Parse(const std::string& bytes) {
   bom_.clear();
   encoding_ = kAnsi;
   size_t start = 0;
+  // Windows knows no other mark: a UTF-8 one is three bytes of the first
+  // line, which then is no section header.
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
     encoding_ = kUtf16Le;
     start = 2;
-  } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    encoding_ = kUtf8Bom;
-    start = 3;
   }
   bom_ = bytes.substr(0, start);
 
@@ -227,12 +222,12 @@ void ProfileFile::Classify(Line* line) {
     return;
   }
   if (t[b] == '[') {
-    size_t close = t.rfind(']');
-    if (close != std::string::npos && close > b) {
-      line->kind = kSection;
-      line->name = Trim(t, b + 1, close);
-      return;
-    }
+    // The name ends at the first ']', and what follows it is ignored; a
+    // header without ']' names the rest of its line.
+    size_t close = t.find(']', b + 1);
+    line->kind = kSection;
+    line->name = Trim(t, b + 1, close == std::string::npos ? t.size() : close);
+    return;
   }
   size_t eq = t.find('=', b);
   if (eq == std::string::npos) {
@@ -245,6 +240,8 @@ void ProfileFile::Classify(Line* line) {
   line->value = Trim(t, eq + 1, t.size());
 }
 
+// The text may hold line breaks (names and values are written as given);
+// SetValue then reads the lines anew.
 ProfileFile::Line ProfileFile::MakeLine(const std::string& text) const {
   Line line;
   line.text = text;
@@ -344,6 +341,14 @@ bool ProfileFile::SectionEntries(const std::string& section, std::string* list) 
 
 bool ProfileFile::SetValue(const std::string& section, const std::string& key,
                            const std::string& value) {
+  if (!Set(section, key, value)) return false;
+  // A written line break makes lines of its own, which later lookups see.
+  if ((section + key + value).find_first_of("\r\n") != std::string::npos) Parse(Serialise());
+  return true;
+}
+
+bool ProfileFile::Set(const std::string& section, const std::string& key,
+                      const std::string& value) {
   int header = FindSection(section);
   if (header < 0) {
     if (!lines_.empty()) EndLine(lines_.size() - 1);
@@ -365,14 +370,18 @@ bool ProfileFile::SetValue(const std::string& section, const std::string& key,
     line = MakeLine(text);
     return true;
   }
-  // A new key goes after the last line of its section that is not blank
-  // (a comment that closes the section included), as Windows places it: the
-  // blank lines that separate the section from the next stay after it.
+  // A new key goes right after the last key of its section, as Windows
+  // places it: the comments and blank lines that close the section stay
+  // after it. In a section without keys it goes after the last line that is
+  // not blank.
   size_t after = header;
+  size_t last_key = 0;
   const size_t end = SectionEnd(header);
   for (size_t i = header + 1; i < end; ++i) {
     if (lines_[i].kind != kBlank) after = i;
+    if (lines_[i].kind == kKey || lines_[i].kind == kText) last_key = i;
   }
+  if (last_key != 0) after = last_key;
   EndLine(after);
   lines_.insert(lines_.begin() + after + 1, MakeLine(key + "=" + value));
   return true;
@@ -387,10 +396,15 @@ bool ProfileFile::DeleteKey(const std::string& section, const std::string& key) 
   return true;
 }
 
+// The header and every other line of the section go but its comment lines,
+// which Windows leaves in the file.
 bool ProfileFile::DeleteSection(const std::string& section) {
   int header = FindSection(section);
   if (header < 0) return false;
-  lines_.erase(lines_.begin() + header, lines_.begin() + SectionEnd(header));
+  const auto first = lines_.begin() + header;
+  const auto last = lines_.begin() + SectionEnd(header);
+  lines_.erase(std::remove_if(first, last, [](const Line& line) { return line.kind != kComment; }),
+               last);
   return true;
 }
 

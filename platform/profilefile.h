@@ -4,8 +4,8 @@
 //
 // Lines end in "\r\n", "\n" or "\r"; lines written anew end in "\r\n". A file
 // that starts with a UTF-16LE byte order mark is read and written in UTF-16LE
-// (names and values are handed over in code page 1252); a UTF-8 byte order
-// mark is skipped when parsing and kept in the file.
+// (names and values are handed over in code page 1252); any other file is
+// bytes of code page 1252, a UTF-8 byte order mark included.
 #pragma once
 #include <string>
 #include <vector>
@@ -32,13 +32,12 @@ class ProfileFile {
   // first section of that name, each followed by a NUL.
   bool SectionEntries(const std::string& section, std::string* list) const;
 
-  // The characters that reading trims around names and values: space, tab,
-  // \v, \f and 0x1A.
+  // The characters that reading trims around the names and values of the
+  // file: space, tab, \v, \f and 0x1A.
   static bool IsBlank(char c);
-  // The text without those blanks at both ends.
-  static std::string TrimBlanks(const std::string& s);
 
-  // Edits; each returns true when the file changed.
+  // Edits; each returns true when the file changed. Names and values are
+  // written as given, line breaks included.
   bool SetValue(const std::string& section, const std::string& key, const std::string& value);
   bool DeleteKey(const std::string& section, const std::string& key);
   bool DeleteSection(const std::string& section);
@@ -53,9 +52,10 @@ class ProfileFile {
     std::string name;   // section or key name, trimmed
     std::string value;  // key value, trimmed, quotes kept
   };
-  enum Encoding { kAnsi, kUtf8Bom, kUtf16Le };
+  enum Encoding { kAnsi, kUtf16Le };
 
   static void Classify(Line* line);
+  bool Set(const std::string& section, const std::string& key, const std::string& value);
   Line MakeLine(const std::string& text) const;
   void EndLine(size_t index);
   int FindSection(const std::string& name) const;

@@ -60,12 +60,30 @@ const char kWineUnicodeFiles[] =
     "only the UTF-16LE mark and reads every other file as bytes of the ANSI code page";
 const char kWineNewNameBlanks[] =
     "Wine writes the name of a new key or section from its first non-blank character on, "
-    "keeping the blanks at its end; the port layer writes the name trimmed, as it is read";
+    "keeping the blanks at its end; Windows strips only the spaces at both ends and writes the "
+    "rest as given";
 const char kWineUntrimmedNames[] =
     "Wine trims the names of a keyed read or a write, but a section read, a key list and a "
     "delete (of a key or a section) look for the names with their blanks";
 const char kWineOneByteSection[] =
     "Wine writes two NULs into a buffer of one byte for a section read";
+const char kWineNameTabs[] =
+    "Wine trims tabs as well as spaces around the names of a keyed read; Windows trims only "
+    "spaces, so a tab makes another name";
+const char kWineValueBlanks[] =
+    "Wine drops the blanks at the start of a written value; Windows writes the value as given";
+const char kWineHeaderBrackets[] =
+    "Wine ends a header's name at its last ']' and takes a line without ']' for no header; "
+    "Windows ends the name at the first ']' and opens a section at any line starting with '['";
+const char kWineUtf8Mark[] =
+    "Wine skips a UTF-8 byte order mark; Windows reads it as three bytes of the first line, so a "
+    "header there opens no section, and a file of the mark alone gets a line end before the "
+    "first header written into it";
+const char kWineNewKeyPlace[] =
+    "Wine writes a new key after the last line of its section, the comments that close it "
+    "included; Windows puts it right after the section's last key";
+const char kWineSectionComments[] =
+    "Wine deletes the comment lines of a section with it; Windows leaves them in the file";
 const char kWineNulBytes[] =
     "Wine ends names and values at a NUL byte in the file (it handles them as C strings); "
     "Windows and the port layer keep the bytes of the line";
@@ -84,22 +102,29 @@ const Listed kListed[] = {
     {"write_only_comments_file", "0", kWineEmptyLists},
     {"enum_sections_truncation", "3-9 13 14", kWineTruncatedLists},
     {"equals_in_value_and_empty_key", "2 3", kWineEmptyKeyLines},
+    {"keys_with_brackets", "2 5", kWineHeaderBrackets},
+    {"write_brackets_in_names", "3 4", kWineHeaderBrackets},
+    {"write_new_key_after_trailing_comment", "0", kWineNewKeyPlace},
+    {"write_value_blanks_and_quotes", "0", kWineValueBlanks},
     // The project's own cases.
     {"semicolon_key_read", "0 3 5 6", kWineCommentsAsKeys},
     {"semicolon_key_write", "0-3 5", kWineCommentsAsKeys},
     {"default_blanks_and_quotes", "3 4 5 7 10 11", kWineDefaultCopy},
     {"default_missing_file", "1", kWineDefaultCopy},
-    {"utf8_bom_high_bytes", "0-4 6", kWineUnicodeFiles},
+    {"utf8_bom_ascii", "0 2-7", kWineUtf8Mark},
+    {"utf8_bom_high_bytes", "0 1 3 4 6", kWineUnicodeFiles},
     {"utf8_bom_key_before_section", "0 2", kWineSectionBeforeHeaders},
     {"utf8_bom_only", "0", kWineEmptyLists},
+    {"utf8_bom_only", "1", kWineUtf8Mark},
     {"utf16be_bom", "0-2", kWineUnicodeFiles},
     {"empty_section_name", "0-5 8-12", kWineSectionBeforeHeaders},
     {"empty_section_header", "0 2 5-7", kWineSectionBeforeHeaders},
     {"empty_section_name_new", "0 3", kWineSectionBeforeHeaders},
     {"blanks_around_new_key", "0 2 3 5 6", kWineNewNameBlanks},
+    {"blanks_in_lookup_names", "1", kWineNameTabs},
     {"blanks_in_lookup_names", "4 5", kWineUntrimmedNames},
     {"blanks_in_delete_names", "0-5", kWineUntrimmedNames},
-    {"header_variants", "8", kWineEmptyLists},
+    {"header_variants", "0 5-8", kWineHeaderBrackets},
     {"quoted_value_buffer", "1 5", kWineQuotedValueBuffer},
     {"section_read_mixed_lines", "4", kWineOneByteSection},
     {"section_read_mixed_lines", "5 6", kWineEmptyKeyLines},
@@ -108,6 +133,13 @@ const Listed kListed[] = {
     {"nul_inside_value", "0-3", kWineNulBytes},
     {"section_read_null_and_empty_file", "2", kWineEmptyLists},
     {"write_empty_key_name", "2", kWineEmptyKeyLines},
+    {"write_after_trailing_comment_no_eol", "0 1", kWineNewKeyPlace},
+    {"write_new_key_comment_before_next_header", "0 1", kWineNewKeyPlace},
+    {"write_value_leading_controls", "0 2 4", kWineValueBlanks},
+    {"written_as_given", "0", kWineValueBlanks},
+    {"written_as_given", "3", kWineNameTabs},
+    {"comments_around_edits", "0 1", kWineNewKeyPlace},
+    {"comments_around_edits", "2", kWineSectionComments},
 };
 
 bool InCalls(const char* calls, int n) {

@@ -40,6 +40,12 @@ const skipped kSkipped[] = {
     {"enum_sections_truncation", 9, "a list that fits exactly was reported as cut"},
     {"equals_in_value_and_empty_key", 2, "lines with an empty key name listed oddly"},
     {"equals_in_value_and_empty_key", 3, "second line with an empty key name dropped"},
+    {"keys_with_brackets", 2, "a line starting with '[' but without ']' was no header"},
+    {"keys_with_brackets", 5, "a line starting with '[' but without ']' was no header"},
+    {"write_brackets_in_names", 3, "a header's name ran to its last ']'"},
+    {"write_brackets_in_names", 4, "a header's name ran to its last ']'"},
+    {"write_new_key_after_trailing_comment", 0, "new key after the comment closing the section"},
+    {"write_value_blanks_and_quotes", 0, "leading blanks of a written value dropped"},
 };
 
 const char* SkipReason(const std::string& name, int op) {

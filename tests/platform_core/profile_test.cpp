@@ -184,23 +184,92 @@ TEST_F(Profile, EmptyKeyNamesAreReadableButNotListed) {
   EXPECT_EQ(BYTES("a=b=c\0==x\0=y\0\0"), Entries("S"));
 }
 
-// After the last line that is not blank, comments included; the blank lines
-// that separate it from the next section stay after it.
-TEST_F(Profile, NewKeyGoesAfterTheLastLineOfItsSection) {
-  Put("[S]\r\na=1\r\n;trailing comment\r\n\r\n[T]\r\nx=1\r\n");
-  ASSERT_TRUE(Write("S", "b", "2"));
-  EXPECT_EQ("[S]\r\na=1\r\n;trailing comment\r\nb=2\r\n\r\n[T]\r\nx=1\r\n", File());
+// Where Windows reads a file otherwise than a tidy INI reader would: only
+// spaces leave the names asked for, a header's name ends at its first ']'
+// and needs none, and a UTF-8 byte order mark is part of the first line.
+TEST_F(Profile, LookupsFindNamesAsWindowsDoes) {
+  const std::string kBom = "\xEF\xBB\xBF";
+  struct Case {
+    std::string file;
+    const char* sec;  // NULL: the list of section names
+    const char* key;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"[S]\r\nkey=1\r\n", "S", "\tkey", "def"},
+      {"[S]\r\nkey=1\r\n", "S", "key\v", "def"},
+      {"[S]\r\nkey=1\r\n", "\tS", "key", "def"},
+      {"[a]b]\r\nk=1\r\n", "a", "k", "1"},
+      {"[a]b]\r\nk=1\r\n", "a]b", "k", "def"},
+      {"[S \t\r\nk=1\r\n", "S", "k", "1"},
+      {"[S]\r\n  [c=z\r\nk=1\r\n", "c=z", "k", "1"},
+      {kBom + "[S]\r\nk=1\r\n[T]\r\n", "S", "k", "def"},
+      {kBom + "[S]\r\n[a]b]\r\n[c\r\n  [d=e\r\n", nullptr, nullptr, BYTES("a\0c\0d=e\0\0")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("case " + std::to_string(&c - cases));
+    Put(c.file);
+    EXPECT_EQ(c.want, c.sec ? Get(c.sec, c.key) : Sections());
+  }
+}
+
+// Windows writes names (less their spaces) and values as given, line breaks
+// included, and edits the file in place: a new key goes after the last key
+// of its section, before the comments that close it, and deleting a section
+// keeps its comments.
+TEST_F(Profile, WritesEditAsWindowsDoes) {
+  const std::string kBom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* what;
+    std::string before;
+    const char* sec;
+    const char* key;
+    const char* value;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"value with line breaks", "[S]\r\n", "S", "k", "a\nb\r\n[Evil]",
+       "[S]\r\nk=a\nb\r\n[Evil]\r\n"},
+      {"value with leading blanks", "[S]\r\nk=1\r\n", "S", "k", " \t\vv ", "[S]\r\nk= \t\vv \r\n"},
+      {"names lose only spaces", "", " \tS\v ", " \tk\n ", "v", "[\tS\v]\r\n\tk\n=v\r\n"},
+      {"file of a byte order mark only", kBom, "s", "k", "v", kBom + "\r\n[s]\r\nk=v\r\n"},
+      {"byte order mark before a header", kBom + "[s]\r\nk=1\r\n", "s", "k", "2",
+       kBom + "[s]\r\nk=1\r\n[s]\r\nk=2\r\n"},
+      {"header name up to its first ]", "[a]b]\r\nk=1\r\n", "A", "k", "2", "[a]b]\r\nk=2\r\n"},
+      {"header without ]", "[S \r\nk=1\r\n", "s", "k", "2", "[S \r\nk=2\r\n"},
+      {"new key before closing comments", "[S]\r\na=1\r\n;c1\r\n  ;c2\r\n\r\n[T]\r\n", "S", "b",
+       "2", "[S]\r\na=1\r\nb=2\r\n;c1\r\n  ;c2\r\n\r\n[T]\r\n"},
+      {"new comment after the last key", "[S]\r\nz=\r\na=\r\n;b=\r\n;y=\r\n", "S", ";c", "",
+       "[S]\r\nz=\r\na=\r\n;c=\r\n;b=\r\n;y=\r\n"},
+      {"section delete keeps comments", ";c0\r\n[S]\r\n;c1\r\nk=1\r\n  ;c2\r\n[T]\r\n;c3\r\n", "S",
+       nullptr, nullptr, ";c0\r\n;c1\r\n  ;c2\r\n[T]\r\n;c3\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(c.before);
+    ASSERT_TRUE(Write(c.sec, c.key, c.value));
+    EXPECT_EQ(c.after, File());
+  }
+}
+
+// In a section without keys a new key goes after its last line that is not
+// blank (a comment included); the blank lines that separate it from the
+// next section stay after it. A line without '=' counts as a key.
+TEST_F(Profile, NewKeyGoesAfterTheLastKeyOfItsSection) {
   Put(";top\r\n\r\n[S]\r\n\r\n[T]\r\n");
   ASSERT_TRUE(Write("s", "a", "1"));
   EXPECT_EQ(";top\r\n\r\n[S]\r\na=1\r\n\r\n[T]\r\n", File());
   ASSERT_TRUE(Write("T", "b", "2"));
   EXPECT_EQ(";top\r\n\r\n[S]\r\na=1\r\n\r\n[T]\r\nb=2\r\n", File());
-  // A line without '=' counts as a key line; writing its name gives it a value.
+  Put("[S]\r\n;c\r\n\r\n[T]\r\n");
+  ASSERT_TRUE(Write("S", "a", "1"));
+  EXPECT_EQ("[S]\r\n;c\r\na=1\r\n\r\n[T]\r\n", File());
+  // Writing the name of a line without '=' gives it a value.
   Put("[S]\r\njustkey\r\n;c\r\n  \r\n");
   ASSERT_TRUE(Write("S", "other", "1"));
-  EXPECT_EQ("[S]\r\njustkey\r\n;c\r\nother=1\r\n  \r\n", File());
+  EXPECT_EQ("[S]\r\njustkey\r\nother=1\r\n;c\r\n  \r\n", File());
   ASSERT_TRUE(Write("S", "JUSTKEY", "v"));
-  EXPECT_EQ("[S]\r\njustkey=v\r\n;c\r\nother=1\r\n  \r\n", File());
+  EXPECT_EQ("[S]\r\njustkey=v\r\nother=1\r\n;c\r\n  \r\n", File());
 }
 
 TEST_F(Profile, EditsChangeOnlyTheLinesConcerned) {
@@ -245,12 +314,9 @@ TEST_F(Profile, LineFeedFilesAndMissingFinalLineEnd) {
   EXPECT_EQ(BYTES("S\0\0"), Sections());
 }
 
-TEST_F(Profile, ByteOrderMarks) {
-  Put("\xEF\xBB\xBF[S]\r\na=1\r\n");
-  EXPECT_EQ("1", Get("S", "a"));
-  ASSERT_TRUE(Write("S", "b", "\xE9"));
-  EXPECT_EQ("\xEF\xBB\xBF[S]\r\na=1\r\nb=\xE9\r\n", File());
-
+// Only the UTF-16LE mark makes a file Unicode (a UTF-8 mark is but bytes of
+// the first line: see above).
+TEST_F(Profile, Utf16ByteOrderMark) {
   Put(BYTES("\xFF\xFE[\0S\0]\0\r\0\n\0a\0=\0\xAC\x20\r\0\n\0"));  // a=euro sign
   EXPECT_EQ("\x80", Get("S", "a"));
   ASSERT_TRUE(Write("T", "k", "\x80\x9C"));
@@ -340,18 +406,6 @@ TEST_F(Profile, EndlessLinesAndHugeValues) {
   ASSERT_TRUE(Write("S", "huge", huge.c_str()));
   EXPECT_EQ(std::string(255, 'h'), Get("S", "huge"));
   EXPECT_EQ(huge, Get("S", "huge", "", 400000));
-}
-
-TEST_F(Profile, WrittenTextStaysOnItsLine) {
-  Put("[S]\r\n");
-  ASSERT_TRUE(Write("S", "a", "1\r\n[Evil]\r\nx=y"));
-  ASSERT_TRUE(Write("S\n[Evil]", "b\r\nz", "2"));
-  EXPECT_EQ("[S]\r\na=1\r\nb=2\r\n", File());
-  EXPECT_EQ(BYTES("S\0\0"), Sections());
-  // Leading blanks of a written value (all that reading trims) are dropped,
-  // trailing ones kept.
-  ASSERT_TRUE(Write("  S ", " c ", " \t\v\f\x1Av  "));
-  EXPECT_EQ("[S]\r\na=1\r\nb=2\r\nc=v  \r\n", File());
 }
 
 TEST_F(Profile, FileNameWithoutFolderIsInTheWindowsDirectory) {
