@@ -1,6 +1,7 @@
 // The window's side of the mixer connection and of the engine: the hooks
 // through which the engine reports (message list, connection display,
-// revertives through the CSI link, drain requests), the queue drain on the
+// revertives through the CSI link, drain requests, stopping and resuming the
+// reading of the mixer connection), the queue drain on the
 // 100 ms timer and on request, a new connection attempt every 10 s while
 // not connected, and on the same tick a look for a CSI client that has gone.
 #include "app/zelvanorFrame.h"
@@ -20,6 +21,15 @@ void zelvanorFrame::ConnectEngine() {
   // Transport events arrive inside the transport's socket notification; the
   // drain runs from the event loop right after it returns, not inside it.
   hooks.drainWanted = [this] { CallAfter([this] { DrainQueue(); }); };
+  // The engine stops the reading while its queue is full up to its mark, so
+  // that a flood waits in the socket rather than being dropped.
+  hooks.reading = [this](bool on) {
+    if (!m_tcp) return;
+    if (on)
+      m_tcp->ResumeReading();
+    else
+      m_tcp->PauseReading();
+  };
   m_engine->SetHooks(hooks);
 }
 
@@ -44,6 +54,7 @@ void zelvanorFrame::OnReconnectTimer(wxTimerEvent& event) {
 }
 
 void zelvanorFrame::Reconnect() {
+  if (!MixerPortValid()) return;  // reported at start-up; mended only by a restart
   // The engine hears of a connection only when its event has been drained.
   // A start-up that outlasts the timer's period (a loaded machine) lets the
   // first tick come before that: the connection the mixer has just accepted

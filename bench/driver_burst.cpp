@@ -9,9 +9,14 @@
 //   - every message toggles a source of M/E bank 2, which is not on air: no
 //     slot changes, one marker message at the end (decoding and hex dump);
 //     goal: at least 100000 messages/s and under 10 us of driver CPU each.
+// Then a flood: 10 MB of such messages in one send, far more than the
+// driver's event queue holds, ending in one change: the time until that
+// change is published, and the driver's resident memory before and at its
+// peak (it stops reading while it is behind, so memory stays bounded).
 //
 // Usage: xvfb-run -a bench_driver_burst [messages]        (default 20000)
-//        xvfb-run -a bench_wine_driver_burst [messages]   (the Windows programs under Wine)
+//        xvfb-run -a bench_wine_driver_burst [messages] [flood MB]
+//                                     (the Windows programs under Wine)
 #include <cstdio>
 #include <cstdlib>
 
@@ -62,10 +67,52 @@ bool Burst(DriverBench& bench, int messages, int me, const char* title, bool rev
   return true;
 }
 
+// 10 MB (or `megabytes`) of BTB messages of an M/E bank off air in one send,
+// then source 60 of the programme bank off: the time until that revertive.
+bool Flood(DriverBench& bench, int megabytes) {
+  std::vector<unsigned char> bytes;
+  const size_t size = static_cast<size_t>(megabytes) << 20;
+  bytes.reserve(size + 24);
+  for (int i = 0; bytes.size() < size; ++i) {
+    std::vector<unsigned char> m = DriverBench::Btb(1, 1, 0, i % 120, (i % 2) == 0);
+    bytes.insert(bytes.end(), m.begin(), m.end());
+  }
+  std::vector<unsigned char> marker = DriverBench::Stb(1, 0, 60, false);
+  bytes.insert(bytes.end(), marker.begin(), marker.end());
+
+  long before = bench.DriverResidentKb(false);
+  int from = bench.Standin().LineCount();
+  double cpu0 = bench.DriverCpuSeconds();
+  BenchClock::time_point t0 = BenchClock::now();
+  if (!bench.SendBytes(bytes)) {
+    fprintf(stderr, "flood: the mixer connection broke\n");
+    return false;
+  }
+  BenchClock::time_point sent = BenchClock::now();
+  int last = bench.WaitCount("IR 001 061 '0'", 1, from, 1800000);
+  if (last < 0) {
+    fprintf(stderr, "flood: the final state was not published within 30 minutes\n");
+    return false;
+  }
+  double ms = Millis(t0, bench.Standin().LineTime(last));
+  double cpu = bench.DriverCpuSeconds() - cpu0;
+  printf("flood C: %zu bytes (%zu BTB messages and one change) in one send\n", bytes.size(),
+         bytes.size() / 16);
+  printf("  the send returned after %.1f ms (the driver read as it went)\n", Millis(t0, sent));
+  printf("  final state published after %.1f ms: %.1f MB/s, %.0f messages/s\n", ms,
+         bytes.size() / 1048576.0 / (ms / 1000.0), bytes.size() / 16 / (ms / 1000.0));
+  printf("  driver CPU time: %.3f s (%.1f us per message)\n", cpu, cpu * 1e6 / (bytes.size() / 16));
+  printf("  driver resident memory: %ld kB before, peak %ld kB\n", before,
+         bench.DriverResidentKb(true));
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int messages = argc > 1 ? atoi(argv[1]) : 20000;
+  int floodMegabytes = argc > 2 ? atoi(argv[2]) : 10;
+  if (floodMegabytes < 1) floodMegabytes = 1;
   if (messages < 2) messages = 2;
   messages &= ~1;  // an even count ends with the source off again
   DriverBench bench;
@@ -105,6 +152,8 @@ int main(int argc, char** argv) {
              "burst B: BTB messages of an M/E bank off air (no slot changes), then one marker",
              false, &b))
     return 1;
+
+  if (!Flood(bench, floodMegabytes)) return 1;
 
   double ratio = a.rate * bare / 1e6;
   printf("goals:\n");

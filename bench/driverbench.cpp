@@ -205,6 +205,16 @@ bool DriverBench::Floors(int revertives, int bareRoundTrips, int rounds,
 #endif
 }
 
+long DriverBench::DriverResidentKb(bool peak) const {
+  if (!driver_) return 0;
+  std::ifstream in("/proc/" + std::to_string(driver_->Pid()) + "/status");
+  const std::string key = peak ? "VmHWM:" : "VmRSS:";
+  std::string line;
+  while (std::getline(in, line))
+    if (line.compare(0, key.size(), key) == 0) return strtol(line.c_str() + key.size(), nullptr, 10);
+  return 0;
+}
+
 bool DriverBench::SendBytes(const std::vector<unsigned char>& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {

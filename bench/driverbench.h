@@ -62,6 +62,9 @@ class DriverBench {
   pid_t DriverPid() const { return driver_ ? driver_->Pid() : -1; }
   // CPU time (user + system) the driver has used so far, in seconds.
   double DriverCpuSeconds() const;
+  // The driver's resident memory now and at its peak so far, in kB (VmRSS
+  // and VmHWM of /proc/<pid>/status; 0 when unknown).
+  long DriverResidentKb(bool peak) const;
 
  private:
   // The environment the programs run with.

@@ -18,6 +18,9 @@
 namespace {
 
 const int TRACE_SIZE = 4096;
+// A queue entry of the engine's own: bytes were dropped here, so the framer
+// starts afresh instead of joining the bytes on either side of the gap.
+const int32_t STREAM_GAP = -1;
 const char SEPARATOR[] =
     "----------------------------------------------------------------------------------------"
     "------------";
@@ -78,13 +81,25 @@ void ctallyengine::QueueTransportEvent(int32_t instanceId, int32_t eventCode, in
       const unsigned char* bytes = static_cast<const unsigned char*>(data);
       // A count of 0 or less (peer closed, receive error) queues nothing.
       int32_t left = bytes ? first : 0;
-      while (left > 0) {
+      if (left > 0 && gapPending_ && queue_->Put(instanceId, STREAM_GAP, 0, 0, 0, nullptr))
+        gapPending_ = false;
+      while (left > 0 && !gapPending_) {
         int32_t piece = left < QUEUE_DATA_SIZE ? left : QUEUE_DATA_SIZE;
         if (!queue_->PutCopy(instanceId, eventCode, piece, second, third, bytes, piece)) break;
         bytes += piece;
         left -= piece;
       }
+      if (left > 0) {
+        // Only an owner that goes on reading after it was asked to stop gets
+        // here. Say so: a tally the mixer did not send may otherwise be
+        // believed.
+        if (!gapPending_)
+          AddMessage("!Error! - Mixer bytes lost: the event queue is full (%d bytes dropped)",
+                     static_cast<int>(left));
+        gapPending_ = true;
+      }
       if (eventCode == EV_DEVICE_RX) ++counters_.mixerRx;
+      WatchQueueLevel();
       break;
     }
     default:
@@ -92,6 +107,29 @@ void ctallyengine::QueueTransportEvent(int32_t instanceId, int32_t eventCode, in
       break;
   }
   if (drainMode_ == DRAIN_IMMEDIATE) WantDrain();
+}
+
+void ctallyengine::WatchQueueLevel() {
+  if (readingStopped_ || queue_->Waiting() < QUEUE_HIGH_MARK) return;
+  readingStopped_ = true;
+  if (!behind_) {
+    behind_ = true;
+    AddMessage("*** Mixer data arrives faster than it can be handled: reading paused until "
+               "caught up ***");
+  }
+  if (hooks_.reading) hooks_.reading(false);
+}
+
+void ctallyengine::AfterDrain() {
+  if (readingStopped_) {
+    readingStopped_ = false;
+    if (hooks_.reading) hooks_.reading(true);
+  } else if (behind_ && unreadAfterLast_ == 0 && !gapPending_) {
+    // A drain with no stop since the one before, and nothing left in the
+    // socket after the last read: the driver keeps up again.
+    behind_ = false;
+    AddMessage("*** Caught up with the mixer data ***");
+  }
 }
 
 void ctallyengine::WantDrain() {
@@ -135,7 +173,11 @@ void ctallyengine::DrainQueue() {
           connected_ = true;
         }
         break;
+      case STREAM_GAP:
+        if (framer_) framer_->Reset();
+        break;
       case EV_TCP_DATA: {
+        unreadAfterLast_ = third;
         int32_t count = first < QUEUE_DATA_SIZE ? first : QUEUE_DATA_SIZE;
         if (count > 0) {
           if (hooks_.message)
@@ -149,6 +191,7 @@ void ctallyengine::DrainQueue() {
     }
   }
   draining_ = false;
+  AfterDrain();
 }
 
 // ----------------------------------------------------------------- decoding

@@ -14,6 +14,13 @@
 // neither waits nor posts by itself: when transport events arrive it asks
 // its owner, through `drainWanted`, to drain from the event loop soon; with
 // DRAIN_TIMER it never asks and the queue waits for the tick.
+//
+// The mixer may send faster than the engine handles its bytes (a flood, a
+// replayed capture). The queue is bounded and a dropped chunk would join the
+// bytes of unrelated messages into tallies the mixer never sent, so instead
+// the engine asks its owner, through `reading`, to stop reading the mixer
+// connection once QUEUE_HIGH_MARK entries wait, and to read again after the
+// next drain: the bytes wait in the socket and TCP holds the mixer back.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +42,11 @@ class ctallyengine final : private ccallback {
     SOURCE_SLOTS = csourcetally::SOURCES,
     QUEUE_DATA_SIZE = 4096,
     QUEUE_ENTRIES = 1024,
+    // Reading stops once this many entries wait. One read of the transport
+    // fills at most four, so the queue never fills while its owner stops
+    // reading when asked; and a drain takes at most about 80 KB of mixer
+    // bytes, so that polls are answered between drains during a flood.
+    QUEUE_HIGH_MARK = 16,
     // The message list shows at most this many bytes of one chunk.
     HEXDUMP_LIMIT = 8096,
     // The trace shows at most this many bytes of one BTB message.
@@ -71,6 +83,8 @@ class ctallyengine final : private ccallback {
     // event loop (never from inside the notification that brought them).
     // Asked once until the next drain.
     std::function<void()> drainWanted;
+    // Stop (false) or start again (true) reading the mixer connection.
+    std::function<void(bool on)> reading;
   };
 
   ctallyengine();
@@ -105,11 +119,15 @@ class ctallyengine final : private ccallback {
 
   // --- mixer side
   // Queues a transport event (EV_DEVICE_RX, EV_TCP_...); data is copied,
-  // a chunk longer than one entry becomes several entries in order.
+  // a chunk longer than one entry becomes several entries in order. For
+  // EV_TCP_DATA, `third` is how many bytes still waited unread in the socket
+  // after this chunk was read (0: the driver has caught up with the mixer).
+  // When the queue holds QUEUE_HIGH_MARK entries, `reading` is asked to stop.
   void QueueTransportEvent(int32_t instanceId, int32_t eventCode, int32_t first, int32_t second,
                            int32_t third, void* data);
   // Handles every queued event in arrival order: connection changes, and
-  // received bytes dumped to the message list and fed to the framer.
+  // received bytes dumped to the message list and fed to the framer. Then
+  // asks `reading` to start again if it had been stopped.
   void DrainQueue();
   // Decodes one mixer message (EV_KAHUNA_STB, _BTB or _OUTPUT with its
   // length); other codes and a null message do nothing.
@@ -127,6 +145,8 @@ class ctallyengine final : private ccallback {
 
   // --- state
   bool IsConnected() const { return connected_; }
+  // Whether reading the mixer connection is stopped until the next drain.
+  bool IsReadingStopped() const { return readingStopped_; }
   const Counters& GetCounters() const { return counters_; }
   void ClearCounters();
   // Banks are changed by mixer messages only, so they are handed out for
@@ -157,6 +177,11 @@ class ctallyengine final : private ccallback {
   // starts again) taking values.
   void StoreSlot(int slot, char* text);
   void WantDrain();
+  // Stops reading when the queue holds the high mark; reports the first stop
+  // of a flood.
+  void WatchQueueLevel();
+  // After a drain: reading starts again, or a flood is over.
+  void AfterDrain();
 
   void AddMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -179,6 +204,15 @@ class ctallyengine final : private ccallback {
   bool connected_;
   bool drainAsked_;
   bool draining_;
+  bool readingStopped_ = false;
+  // Reading has stopped since the driver last kept up with the mixer: the
+  // message list has been told, and hears again when the driver catches up.
+  bool behind_ = false;
+  // Bytes that waited unread in the socket after the last chunk drained.
+  int32_t unreadAfterLast_ = 0;
+  // Bytes were dropped for want of room: the next bytes queued must not be
+  // joined to those before the gap.
+  bool gapPending_ = false;
   std::string slotFile_;
   // The message list has been told that slot values are not on disk.
   bool storeFaultShown_ = false;

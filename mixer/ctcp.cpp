@@ -39,7 +39,10 @@ ctcp::ctcp()
       keepLineEnds_(1),
       clientPort_(0),
       trace_(0),
-      wsaStarted_(false) {
+      wsaStarted_(false),
+      readingPaused_(false),
+      pausedBefore_(false),
+      closePending_(false) {
   std::memset(&wsaData_, 0, sizeof(wsaData_));
   std::memset(&localAddress_, 0, sizeof(localAddress_));
   localAddress_.sin_family = AF_INET;
@@ -63,8 +66,8 @@ void ctcp::Trace(const char* format, ...) {
   TraceMessage("%s", text);
 }
 
-void ctcp::Raise(int32_t eventCode, int32_t first, int32_t second, void* data) {
-  if (owner_ != nullptr) owner_->OnCallback(instanceId_, eventCode, first, second, 0, data);
+void ctcp::Raise(int32_t eventCode, int32_t first, int32_t second, void* data, int32_t third) {
+  if (owner_ != nullptr) owner_->OnCallback(instanceId_, eventCode, first, second, third, data);
 }
 
 int ctcp::Init(ccallback* owner, int32_t instanceId, int32_t terminatorMode,
@@ -119,6 +122,9 @@ SOCKET ctcp::Connect(const char* host, int32_t port) {
   // taken from the whole text, so a long name still reaches the right host.
   CopyText(hostName_, sizeof(hostName_), host);
 
+  readingPaused_ = false;
+  pausedBefore_ = false;
+  closePending_ = false;
   SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
   if (s == INVALID_SOCKET) {
     connectionSocket_ = 0;
@@ -254,6 +260,43 @@ int ctcp::Send(SOCKET s, const void* bytes, int32_t count) {
   return static_cast<int>(send(s, static_cast<const char*>(bytes), count, MSG_NOSIGNAL));
 }
 
+void ctcp::PauseReading() {
+  if (readingPaused_ || connectionSocket_ == 0 || window_ == 0) return;
+  readingPaused_ = true;
+  pausedBefore_ = true;
+  // No notification at all while paused: a close reported now could come
+  // before the bytes the peer sent ahead of it.
+  WSAAsyncSelect(connectionSocket_, window_, 0, 0);
+}
+
+void ctcp::ResumeReading() {
+  if (!readingPaused_) return;
+  readingPaused_ = false;
+  if (connectionSocket_ == 0 || window_ == 0) return;
+  if (Unread(connectionSocket_) == 0 && (closePending_ || PeerHasClosed(connectionSocket_))) {
+    CloseSocket(connectionSocket_);
+    return;
+  }
+  // Asking again brings a read notification at once when bytes wait, and
+  // the close when the peer has gone meanwhile.
+  if (WSAAsyncSelect(connectionSocket_, window_, TCP_NOTIFY_MESSAGE, FD_READ | FD_WRITE | FD_CLOSE) ==
+      SOCKET_ERROR) {
+    Trace("CTCP : Instance Id %d could not resume reading on socket 0x%x", instanceId_,
+          static_cast<unsigned>(connectionSocket_));
+  }
+}
+
+bool ctcp::PeerHasClosed(SOCKET s) {
+  char byte;
+  return recv(s, &byte, 1, MSG_PEEK) == 0;
+}
+
+unsigned long ctcp::Unread(SOCKET s) {
+  unsigned long waiting = 0;
+  if (ioctlsocket(s, FIONREAD, &waiting) == SOCKET_ERROR) return 0;
+  return waiting;
+}
+
 bool ctcp::ConnectionEstablished() const {
   if (connectionSocket_ == 0) return false;
   sockaddr_in peer;
@@ -266,7 +309,11 @@ void ctcp::CloseSocket(SOCKET s) {
   Trace("CTCP : Instance Id %d closing socket %x", instanceId_, static_cast<unsigned>(s));
   if (window_ != 0) WSAAsyncSelect(s, window_, 0, 0);
   closesocket(s);
-  if (s == connectionSocket_) connectionSocket_ = 0;
+  if (s == connectionSocket_) {
+    connectionSocket_ = 0;
+    readingPaused_ = false;
+    closePending_ = false;
+  }
   Raise(EV_TCP_CLOSED, s, 0, nullptr);
 }
 
@@ -334,7 +381,7 @@ void ctcp::HandleNotification(SOCKET s, LPARAM lParam) {
     case FD_CLOSE:
       Trace("CTCP : Instance Id %d : Connection closing on socket 0x%x", instanceId_,
             static_cast<unsigned>(s));
-      CloseSocket(s);
+      PeerClosed(s);
       break;
     default:
       Trace("CTCP : Instance Id %d : Unexpected event on socket 0x%x", instanceId_,
@@ -344,7 +391,21 @@ void ctcp::HandleNotification(SOCKET s, LPARAM lParam) {
   }
 }
 
+void ctcp::PeerClosed(SOCKET s) {
+  // WinSock may report the close while bytes sent before it still wait
+  // unread; they are the last of the stream and are read first.
+  if (s == connectionSocket_ && terminatorMode_ == TCP_MODE_RAW && Unread(s) > 0) {
+    closePending_ = true;
+    if (!readingPaused_) ReadData(s);
+    return;
+  }
+  CloseSocket(s);
+}
+
 void ctcp::ReadData(SOCKET s) {
+  // A notification queued before reading was paused: the bytes stay in the
+  // socket until reading resumes.
+  if (readingPaused_ && s == connectionSocket_) return;
   std::memset(delivery_, 0, sizeof(delivery_));
   unsigned long waiting = 0;
   if (ioctlsocket(s, FIONREAD, &waiting) == SOCKET_ERROR) return;
@@ -352,7 +413,21 @@ void ctcp::ReadData(SOCKET s) {
   if (terminatorMode_ == TCP_MODE_RAW) {
     // The owner ignores counts below 1 (0: the peer closed, -1: an error).
     const int received = static_cast<int>(recv(s, delivery_, sizeof(delivery_), 0));
-    Raise(EV_TCP_DATA, received, s, delivery_);
+    const unsigned long left =
+        received > 0 && waiting > static_cast<unsigned long>(received) ? waiting - received : 0;
+    const int32_t unread = left > 0x7FFFFFFFUL ? 0x7FFFFFFF : static_cast<int32_t>(left);
+    Raise(EV_TCP_DATA, received, s, delivery_, unread);
+    // A close the peer made while notifications were off may never be
+    // reported: once its bytes are read, the socket itself is asked.
+    if (pausedBefore_ && s == connectionSocket_ && received > 0 && unread == 0 &&
+        Unread(s) == 0 && PeerHasClosed(s)) {
+      closePending_ = true;
+    }
+    // The bytes that came before a close the peer made are all read now.
+    if (closePending_ && s == connectionSocket_ && !readingPaused_ &&
+        (received <= 0 || Unread(s) == 0)) {
+      CloseSocket(s);
+    }
     return;
   }
 

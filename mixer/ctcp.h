@@ -6,7 +6,8 @@
 //
 // The data of EV_TCP_DATA points into one delivery buffer shared by all
 // instances (they all run on the loop's thread); it is valid until the next
-// read notification of any instance.
+// read notification of any instance. In raw mode its third argument tells
+// how many bytes still waited in the socket after that read.
 #pragma once
 #include <cstdint>
 
@@ -52,6 +53,15 @@ class ctcp {
   // of the last Connect) and raises EV_TCP_CLOSEDOWN; runs once.
   void Closedown();
 
+  // Stops reading the client connection of the last Connect: its bytes wait
+  // in the socket, and TCP holds the sender back once the socket's buffer is
+  // full. ResumeReading reads again (at once when bytes wait); a new Connect
+  // reads from the start. A close the peer makes meanwhile is reported after
+  // the bytes it sent before it.
+  void PauseReading();
+  void ResumeReading();
+  bool IsReadingPaused() const { return readingPaused_; }
+
   void SetBlocking(int32_t flag) { blocking_ = flag; }
   void SetKeepLineEnds(int32_t flag) { keepLineEnds_ = flag; }
   void SetTrace(int32_t flag) { trace_ = flag; }
@@ -69,11 +79,17 @@ class ctcp {
   static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   void HandleNotification(SOCKET s, LPARAM lParam);
   void ReadData(SOCKET s);
+  // The peer has closed: bytes it sent before may still wait unread.
+  void PeerClosed(SOCKET s);
+  // Bytes waiting to be read on a socket (0 when it cannot tell).
+  static unsigned long Unread(SOCKET s);
+  // Whether the peer has closed and every byte it sent has been read.
+  static bool PeerHasClosed(SOCKET s);
   void AcceptClient(SOCKET s);
   // Stops the notifications of a socket field's socket and closes it, without
   // an event; the field is 0 afterwards. 0 does nothing.
   void ReleaseSocket(SOCKET* s);
-  void Raise(int32_t eventCode, int32_t first, int32_t second, void* data);
+  void Raise(int32_t eventCode, int32_t first, int32_t second, void* data, int32_t third = 0);
   void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   static char delivery_[TCP_DELIVERY_SIZE];
@@ -101,4 +117,11 @@ class ctcp {
   int32_t clientPort_;
   int32_t trace_;
   bool wsaStarted_;
+  // Reading of the client connection is stopped (PauseReading).
+  bool readingPaused_;
+  // Reading of the client connection has been paused at least once.
+  bool pausedBefore_;
+  // The peer has closed the client connection while bytes it sent before the
+  // close still wait to be read: the connection closes once they are read.
+  bool closePending_;
 };

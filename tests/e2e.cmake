@@ -8,7 +8,7 @@
 # run under Wine beside the native mixer simulator: tests "Wine.<suite>.<test>".
 set(ZV_WINDOWS_BUILD_DIR "" CACHE PATH "A Windows build of this tree, for the tests under Wine")
 
-set(_zv_e2e_suites slots connection window badinput latency)
+set(_zv_e2e_suites slots connection window badinput latency flood)
 
 if(ZV_GUI AND NOT WIN32)
   add_library(zv_e2erig STATIC
@@ -32,6 +32,7 @@ if(ZV_GUI AND NOT WIN32)
   gtest_discover_tests(e2e_connection DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240)
   gtest_discover_tests(e2e_badinput DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   gtest_discover_tests(e2e_latency DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240)
+  gtest_discover_tests(e2e_flood DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
   gtest_discover_tests(e2e_window DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240
                        RESOURCE_LOCK x_focus)
 
@@ -82,4 +83,6 @@ if(NOT WIN32 AND ZV_WINDOWS_BUILD_DIR)
                        PROPERTIES TIMEOUT 400)
   gtest_discover_tests(e2e_wine_window TEST_PREFIX "Wine." DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 400 RESOURCE_LOCK x_focus)
+  gtest_discover_tests(e2e_wine_flood TEST_PREFIX "Wine." DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 900)
 endif()

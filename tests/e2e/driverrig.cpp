@@ -320,3 +320,30 @@ std::string DriverRig::LogText(int device) const {
   for (const auto& n : names) text += ReadWholeFile(folder + "/" + n);
   return text;
 }
+
+std::map<int, std::string> LastValues(const std::vector<std::string>& lines,
+                                      const std::string& prefix) {
+  std::map<int, std::string> values;
+  for (const auto& line : lines) {
+    if (line.compare(0, prefix.size(), prefix) != 0) continue;
+    size_t at = line.find("IR 001 ");
+    if (at == std::string::npos) continue;
+    int slot = atoi(line.c_str() + at + 7);
+    size_t quote = line.find('\'', at);
+    if (quote == std::string::npos || line.size() < quote + 2) continue;
+    values[slot] = line.substr(quote + 1, line.size() - quote - 2);
+  }
+  return values;
+}
+
+std::string Mismatches(const std::map<int, std::string>& mixer,
+                       const std::map<int, std::string>& driver) {
+  std::string out;
+  for (int slot = 1; slot <= 120; ++slot) {
+    auto want = mixer.find(slot), got = driver.find(slot);
+    std::string w = want == mixer.end() ? "(none)" : "'" + want->second + "'";
+    std::string g = got == driver.end() ? "(none)" : "'" + got->second + "'";
+    if (w != g) out += "slot " + std::to_string(slot) + ": " + g + " where the mixer says " + w + "\n";
+  }
+  return out;
+}

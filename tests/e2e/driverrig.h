@@ -102,3 +102,10 @@ bool FileExists(const std::string& path);
 bool HaveDisplay();
 // How often needle occurs in text (a log, a captured output).
 size_t CountOf(const std::string& text, const std::string& needle);
+// Slot -> text of the revertives of device 1 that `prefix` starts (e.g.
+// "2187 param=0 " for published changes), the last one of each slot winning.
+std::map<int, std::string> LastValues(const std::vector<std::string>& lines,
+                                      const std::string& prefix);
+// "slot 120: '1' where the mixer says '0'" for every source slot that differs.
+std::string Mismatches(const std::map<int, std::string>& mixer,
+                       const std::map<int, std::string>& driver);

@@ -32,36 +32,6 @@ class FaultsE2e : public ::testing::Test {
   }
 };
 
-// Slot -> text of the revertives of device 1 that `prefix` starts (e.g.
-// "2187 param=0 " for published changes), the last one of each slot winning.
-std::map<int, std::string> LastValues(const std::vector<std::string>& lines,
-                                      const std::string& prefix) {
-  std::map<int, std::string> values;
-  for (const auto& line : lines) {
-    if (line.compare(0, prefix.size(), prefix) != 0) continue;
-    size_t at = line.find("IR 001 ");
-    if (at == std::string::npos) continue;
-    int slot = atoi(line.c_str() + at + 7);
-    size_t quote = line.find('\'', at);
-    if (quote == std::string::npos || line.size() < quote + 2) continue;
-    values[slot] = line.substr(quote + 1, line.size() - quote - 2);
-  }
-  return values;
-}
-
-// "slot 120: '1' where the mixer says '0'" for every slot that differs.
-std::string Mismatches(const std::map<int, std::string>& mixer,
-                       const std::map<int, std::string>& driver) {
-  std::string out;
-  for (int slot = 1; slot <= 120; ++slot) {
-    auto want = mixer.find(slot), got = driver.find(slot);
-    std::string w = want == mixer.end() ? "(none)" : "'" + want->second + "'";
-    std::string g = got == driver.end() ? "(none)" : "'" + got->second + "'";
-    if (w != g) out += "slot " + std::to_string(slot) + ": " + g + " where the mixer says " + w + "\n";
-  }
-  return out;
-}
-
 // The mixer simulator's last word on its clients ("client connected ...",
 // "client gone ..." or "down").
 std::string LastClientLine(DriverRig& rig) {

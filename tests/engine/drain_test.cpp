@@ -66,6 +66,84 @@ TEST(Drain, TimerModeNeverAsks) {
   EXPECT_EQ(rig.Engine().EventQueue()->Waiting(), 0);
 }
 
+std::string Repeated(const std::string& message, size_t bytes) {
+  std::string out;
+  while (out.size() < bytes) out += message;
+  out.resize(bytes);
+  return out;
+}
+
+void QueueChunk(EngineRig& rig, const std::string& bytes, int32_t unread) {
+  rig.Engine().QueueTransportEvent(0, EV_TCP_DATA, static_cast<int32_t>(bytes.size()), 7, unread,
+                                   const_cast<char*>(bytes.data()));
+}
+
+size_t Count(const std::vector<std::string>& lines, const std::string& needle) {
+  size_t n = 0;
+  for (const std::string& l : lines) n += l.find(needle) != std::string::npos;
+  return n;
+}
+
+// Chunks that arrive faster than they are drained stop the reading at the
+// mark (the queue is never filled, nothing is dropped), a drain starts it
+// again, and the flood is reported once: when reading first stops, and when
+// a drain finds that nothing more waits in the socket.
+TEST(Drain, AFloodStopsTheReadingAtTheMarkAndReportsOnceEachWay) {
+  EngineRig rig;
+  const std::string on = StbBytes(4, true), off = StbBytes(4, false);
+  for (int round = 0; round < 3; ++round) {
+    // 16384 bytes a read, as the transport delivers them: four entries each.
+    while (rig.reading.size() < 2u * round + 1) {
+      ASSERT_LT(rig.Engine().EventQueue()->Waiting(), ctallyengine::QUEUE_HIGH_MARK);
+      QueueChunk(rig, Repeated(round % 2 ? on : off, 16384), 1 << 20);
+    }
+    EXPECT_FALSE(rig.reading.back()) << "round " << round;
+    EXPECT_TRUE(rig.Engine().IsReadingStopped());
+    EXPECT_GE(rig.Engine().EventQueue()->Waiting(), ctallyengine::QUEUE_HIGH_MARK);
+    rig.Engine().DrainQueue();
+    EXPECT_TRUE(rig.reading.back()) << "round " << round;
+  }
+  EXPECT_EQ(Count(rig.messages, "faster than it can be handled"), 1u);
+  EXPECT_EQ(Count(rig.messages, "Caught up"), 0u) << "bytes still wait in the socket";
+  EXPECT_EQ(Count(rig.messages, "lost"), 0u);
+
+  // The last read takes what was left; its message sets the final state.
+  std::string last = Repeated(on, 16384 - 16384 % kahuna::STB_LENGTH) + StbBytes(9, true);
+  QueueChunk(rig, last, 0);
+  rig.Engine().DrainQueue();
+  EXPECT_EQ(Count(rig.messages, "Caught up"), 1u);
+  rig.Engine().DrainQueue();
+  EXPECT_EQ(Count(rig.messages, "Caught up"), 1u);
+  EXPECT_EQ(rig.Slot(5), "1");
+  EXPECT_EQ(rig.Slot(10), "1");
+  // Three rounds, each stopped and started once.
+  EXPECT_EQ(rig.reading, (std::vector<bool>{false, true, false, true, false, true}));
+}
+
+// An owner that goes on reading after it was asked to stop fills the queue:
+// the bytes that find no room are reported lost, and the framer starts
+// afresh after the gap instead of completing the cut message with bytes of
+// the next one.
+TEST(Drain, BytesDroppedForWantOfRoomAreReportedAndNotJoined) {
+  EngineRig rig;
+  // Bytes the framer skips, then, in the last entry that finds room, the
+  // head of a message the mixer never finished sending on this side of the
+  // gap.
+  const std::string filler(ctallyengine::QUEUE_DATA_SIZE, '\0');
+  const std::string head = StbBytes(4, true).substr(0, 10);
+  for (int i = 0; i < ctallyengine::QUEUE_ENTRIES - 2; ++i) QueueChunk(rig, filler, 0);
+  QueueChunk(rig, filler.substr(head.size()) + head, 0);
+  ASSERT_EQ(rig.Engine().EventQueue()->Waiting(), ctallyengine::QUEUE_ENTRIES - 1);
+  for (int i = 0; i < 3; ++i) QueueChunk(rig, filler, 0);
+  EXPECT_EQ(Count(rig.messages, "!Error! - Mixer bytes lost"), 1u);
+  rig.Engine().DrainQueue();
+
+  QueueChunk(rig, StbBytes(77, true), 0);
+  rig.Engine().DrainQueue();
+  EXPECT_EQ(rig.Slot(78), "1") << "the first message after the gap was not decoded";
+  EXPECT_EQ(rig.Slot(5), "0") << "a message joined across the gap was decoded";
+}
+
 // A drain started from inside a running one (a nested event loop) leaves the
 // queue to the running drain, which still takes every event in order.
 TEST(Drain, ANestedDrainLeavesTheQueueToTheRunningOne) {

@@ -25,6 +25,7 @@ EngineRig::EngineRig() : engine_(new ctallyengine()) {
     return 1;
   };
   hooks.drainWanted = [this] { ++drainRequests; };
+  hooks.reading = [this](bool on) { reading.push_back(on); };
   engine_->SetHooks(hooks);
   engine_->SetDeviceNumber(1);
   engine_->SetTxRxMode(ctallyengine::TXRX_TXRX);

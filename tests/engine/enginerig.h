@@ -42,6 +42,8 @@ class EngineRig {
   std::vector<std::string> traces;
   std::vector<int> connection;
   int drainRequests = 0;
+  // Each request to stop (false) or start again (true) reading the mixer.
+  std::vector<bool> reading;
 
  private:
   std::unique_ptr<ctallyengine> engine_;

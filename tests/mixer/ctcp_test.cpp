@@ -257,6 +257,43 @@ TEST(Ctcp, RawDataArrivesAndPeerCloseGivesClosedOnly) {
   EXPECT_EQ(link.tcp.ConnectionSocket(), 0);
 }
 
+// While reading is paused the bytes stay in the socket until the sender is
+// held back; a close the sender makes meanwhile comes after every byte it
+// sent, once reading resumes.
+TEST(Ctcp, PausedReadingHoldsTheSenderBackAndLosesNothing) {
+  Link link(ctcp::TCP_MODE_RAW);
+  link.Open();
+  SendText(link.server, "abc");
+  ASSERT_TRUE(RunUntil([&] { return DataText(link.r) == "abc"; }));
+
+  link.tcp.PauseReading();
+  unsigned long nonBlocking = 1;
+  ASSERT_EQ(ioctlsocket(link.server, FIONBIO, &nonBlocking), 0);
+  std::string sent;
+  const std::string block(65536, 'z');
+  for (int i = 0; sent.size() < (64u << 20); ++i) {
+    std::string piece = block;
+    piece[0] = static_cast<char>('A' + i % 26);
+    const int n = static_cast<int>(send(link.server, piece.data(), piece.size(), MSG_NOSIGNAL));
+    if (n <= 0) break;
+    sent += piece.substr(0, n);
+  }
+  ASSERT_LT(sent.size(), 64u << 20) << "the sender was never held back";
+  closesocket(link.server);
+  link.server = INVALID_SOCKET;
+  // Nothing is read while paused, and the close is not reported before the bytes.
+  RunUntil([] { return false; }, 300);
+  EXPECT_EQ(DataText(link.r), "abc");
+  EXPECT_EQ(link.r.Count(EV_TCP_CLOSED), 0);
+
+  link.tcp.ResumeReading();
+  ASSERT_TRUE(RunUntil([&] { return link.r.Count(EV_TCP_CLOSED) == 1; }, 20000));
+  EXPECT_TRUE(DataText(link.r) == "abc" + sent) << "read " << DataText(link.r).size() << " of "
+                                                << sent.size() + 3 << " bytes";
+  EXPECT_EQ(link.r.events.back().code, EV_TCP_CLOSED);
+  EXPECT_EQ(link.tcp.ConnectionSocket(), 0);
+}
+
 TEST(Ctcp, SendReachesThePeer) {
   Link link(ctcp::TCP_MODE_RAW);
   link.Open();
