@@ -41,7 +41,9 @@ rm -f "dist/$name.zip"
 echo "packed dist/$name.zip"
 
 if command -v makensis >/dev/null; then
-  makensis -V2 -DVERSION="$version" -DSTAGE="$PWD/$stage" -DOUTFILE="$PWD/dist/$name-setup.exe" \
+  # The build folder may be given relative to the checkout or absolute.
+  case "$stage" in /*) stagepath=$stage ;; *) stagepath="$PWD/$stage" ;; esac
+  makensis -V2 -DVERSION="$version" -DSTAGE="$stagepath" -DOUTFILE="$PWD/dist/$name-setup.exe" \
     packaging/windows/zelvanor.nsi >/dev/null
   echo "packed dist/$name-setup.exe"
 fi
