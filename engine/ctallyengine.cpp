@@ -99,7 +99,7 @@ void ctallyengine::QueueTransportEvent(int32_t instanceId, int32_t eventCode, in
         gapPending_ = true;
       }
       if (eventCode == EV_DEVICE_RX) ++counters_.mixerRx;
-      WatchQueueLevel();
+      WatchQueueLevel(eventCode == EV_TCP_DATA ? third : 0);
       break;
     }
     default:
@@ -109,15 +109,19 @@ void ctallyengine::QueueTransportEvent(int32_t instanceId, int32_t eventCode, in
   if (drainMode_ == DRAIN_IMMEDIATE) WantDrain();
 }
 
-void ctallyengine::WatchQueueLevel() {
+void ctallyengine::WatchQueueLevel(int32_t unread) {
+  if (unread >= BEHIND_UNREAD) FallBehind();
   if (readingStopped_ || queue_->Waiting() < QUEUE_HIGH_MARK) return;
   readingStopped_ = true;
-  if (!behind_) {
-    behind_ = true;
-    AddMessage("*** Mixer data arrives faster than it can be handled: reading paused until "
-               "caught up ***");
-  }
+  FallBehind();
   if (hooks_.reading) hooks_.reading(false);
+}
+
+void ctallyengine::FallBehind() {
+  if (behind_) return;
+  behind_ = true;
+  AddMessage("*** Mixer data arrives faster than it can be handled: the mixer is held back "
+             "until the driver has caught up ***");
 }
 
 void ctallyengine::AfterDrain() {

@@ -47,6 +47,10 @@ class ctallyengine final : private ccallback {
     // reading when asked; and a drain takes at most about 80 KB of mixer
     // bytes, so that polls are answered between drains during a flood.
     QUEUE_HIGH_MARK = 16,
+    // The driver is behind the mixer when this many bytes still wait in the
+    // socket after a read (two full reads): a loop that drains after every
+    // read never fills the queue, but the mixer is still held back.
+    BEHIND_UNREAD = 32768,
     // The message list shows at most this many bytes of one chunk.
     HEXDUMP_LIMIT = 8096,
     // The trace shows at most this many bytes of one BTB message.
@@ -177,9 +181,10 @@ class ctallyengine final : private ccallback {
   // starts again) taking values.
   void StoreSlot(int slot, char* text);
   void WantDrain();
-  // Stops reading when the queue holds the high mark; reports the first stop
-  // of a flood.
-  void WatchQueueLevel();
+  // Stops reading when the queue holds the high mark; reports the start of a
+  // flood (that, or bytes piling up in the socket).
+  void WatchQueueLevel(int32_t unread);
+  void FallBehind();
   // After a drain: reading starts again, or a flood is over.
   void AfterDrain();
 

@@ -42,7 +42,8 @@ ctcp::ctcp()
       wsaStarted_(false),
       readingPaused_(false),
       pausedBefore_(false),
-      closePending_(false) {
+      closePending_(false),
+      closedConnection_(0) {
   std::memset(&wsaData_, 0, sizeof(wsaData_));
   std::memset(&localAddress_, 0, sizeof(localAddress_));
   localAddress_.sin_family = AF_INET;
@@ -125,6 +126,7 @@ SOCKET ctcp::Connect(const char* host, int32_t port) {
   readingPaused_ = false;
   pausedBefore_ = false;
   closePending_ = false;
+  closedConnection_ = 0;
   SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
   if (s == INVALID_SOCKET) {
     connectionSocket_ = 0;
@@ -310,6 +312,7 @@ void ctcp::CloseSocket(SOCKET s) {
   if (window_ != 0) WSAAsyncSelect(s, window_, 0, 0);
   closesocket(s);
   if (s == connectionSocket_) {
+    closedConnection_ = s;
     connectionSocket_ = 0;
     readingPaused_ = false;
     closePending_ = false;
@@ -392,6 +395,9 @@ void ctcp::HandleNotification(SOCKET s, LPARAM lParam) {
 }
 
 void ctcp::PeerClosed(SOCKET s) {
+  // WinSock may still deliver a close queued before this instance closed the
+  // connection itself (its last bytes read): that close was reported then.
+  if (s != connectionSocket_ && s == closedConnection_) return;
   // WinSock may report the close while bytes sent before it still wait
   // unread; they are the last of the stream and are read first.
   if (s == connectionSocket_ && terminatorMode_ == TCP_MODE_RAW && Unread(s) > 0) {

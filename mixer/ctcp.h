@@ -124,4 +124,6 @@ class ctcp {
   // The peer has closed the client connection while bytes it sent before the
   // close still wait to be read: the connection closes once they are read.
   bool closePending_;
+  // The client connection this instance closed last (0: none since Connect).
+  SOCKET closedConnection_;
 };

@@ -30,7 +30,7 @@ const int WAIT_MS = 30000;
 // Wine's driver handles a message about fifty times more slowly: a flood
 // still larger than the event queue (1023 entries of 4096 bytes) keeps the
 // run within minutes.
-const size_t FLOOD_BYTES = 5u << 20;
+const size_t FLOOD_BYTES = (9u << 20) / 2;
 const int FLOOD_MS = 600000;
 #else
 const size_t FLOOD_BYTES = 10u << 20;

@@ -120,6 +120,29 @@ TEST(Drain, AFloodStopsTheReadingAtTheMarkAndReportsOnceEachWay) {
   EXPECT_EQ(rig.reading, (std::vector<bool>{false, true, false, true, false, true}));
 }
 
+// A loop that drains after every read never fills the queue, yet the mixer
+// can still be ahead: bytes piling up in the socket say so too.
+TEST(Drain, BytesPilingUpInTheSocketCountAsFallingBehind) {
+  EngineRig rig;
+  const std::string on = StbBytes(4, true);
+  const struct {
+    int32_t unread;
+    size_t behind, caughtUp;
+  } steps[] = {{ctallyengine::BEHIND_UNREAD - 1, 0, 0},
+               {ctallyengine::BEHIND_UNREAD, 1, 0},
+               {ctallyengine::BEHIND_UNREAD * 4, 1, 0},
+               {100, 1, 0},
+               {0, 1, 1},
+               {0, 1, 1}};
+  for (const auto& step : steps) {
+    QueueChunk(rig, on, step.unread);
+    rig.Engine().DrainQueue();
+    EXPECT_EQ(Count(rig.messages, "faster than it can be handled"), step.behind) << step.unread;
+    EXPECT_EQ(Count(rig.messages, "Caught up"), step.caughtUp) << step.unread;
+  }
+  EXPECT_TRUE(rig.reading.empty()) << "the queue never reached its mark";
+}
+
 // An owner that goes on reading after it was asked to stop fills the queue:
 // the bytes that find no room are reported lost, and the framer starts
 // afresh after the gap instead of completing the cut message with bytes of

@@ -287,7 +287,9 @@ TEST(Ctcp, PausedReadingHoldsTheSenderBackAndLosesNothing) {
   EXPECT_EQ(link.r.Count(EV_TCP_CLOSED), 0);
 
   link.tcp.ResumeReading();
-  ASSERT_TRUE(RunUntil([&] { return link.r.Count(EV_TCP_CLOSED) == 1; }, 20000));
+  EXPECT_TRUE(RunUntil([&] { return link.r.Count(EV_TCP_CLOSED) >= 1; }, 20000));
+  RunUntil([] { return false; }, 300);
+  EXPECT_EQ(link.r.Count(EV_TCP_CLOSED), 1) << "the close was reported more than once";
   EXPECT_TRUE(DataText(link.r) == "abc" + sent) << "read " << DataText(link.r).size() << " of "
                                                 << sent.size() + 3 << " bytes";
   EXPECT_EQ(link.r.events.back().code, EV_TCP_CLOSED);
