@@ -5,6 +5,9 @@
 add_executable(ciac_tests
   ${CMAKE_SOURCE_DIR}/tests/storage/storage_env.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ciac/ciac_test.cpp)
+if(NOT WIN32)
+  target_sources(ciac_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ciac/isolatednetns.cpp)
+endif()
 target_link_libraries(ciac_tests PRIVATE zv_csi_extra zv_storage zv_testenv SQLite::SQLite3
                       GTest::gtest_main Threads::Threads)
 # Ports are chosen free by each test; the lock keeps two test processes from
@@ -24,7 +27,8 @@ if(NOT WIN32)
   # links the UDP link's library without calling it; global mode as well.
   add_executable(database_broadcast_tests
     ${CMAKE_SOURCE_DIR}/tests/storage/storage_env.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ciac/database_broadcast_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/ciac/database_broadcast_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ciac/isolatednetns.cpp)
   target_link_libraries(database_broadcast_tests PRIVATE zv_storage zv_csi_extra zv_testenv
                         SQLite::SQLite3 GTest::gtest_main)
   add_test(NAME database_broadcast_in_netns

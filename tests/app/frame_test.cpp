@@ -88,6 +88,24 @@ void SetDeviceKey(int device, const char* key, const char* value) {
   profile.WriteDeviceString(device, "zelvanor", key, value);
 }
 
+// A listening socket on a free port of 127.0.0.1 (the port in *port), or -1.
+int LoopbackListener(int* port) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  if (listener < 0) return -1;
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 16) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close(listener);
+    return -1;
+  }
+  *port = ntohs(address.sin_port);
+  return listener;
+}
+
 class FrameTest : public ::testing::Test {
  protected:
   // Writes the given switches to a fresh device's file, then starts a frame
@@ -632,17 +650,10 @@ TEST_F(FrameTest, ConnectionStatesFollowTheTransportEvents) {
 // before its event was drained (a start-up slower than the timer's period):
 // the accepted connection stays, with what the mixer may have sent on it.
 TEST_F(FrameTest, ARetryKeepsAConnectionTheMixerHasAccepted) {
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  int port = 0;
+  int listener = LoopbackListener(&port);
   ASSERT_GE(listener, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 5), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  Start(nullptr, nullptr,
-        {{"IP_Address", "127.0.0.1"}, {"IP_Port", std::to_string(ntohs(address.sin_port))}});
+  Start(nullptr, nullptr, {{"IP_Address", "127.0.0.1"}, {"IP_Port", std::to_string(port)}});
 
   frame_->Reconnect();  // not connected: the first attempt
   int mixer = accept(listener, nullptr, nullptr);
@@ -666,16 +677,10 @@ TEST_F(FrameTest, ARetryKeepsAConnectionTheMixerHasAccepted) {
 // wrap to 16 bits (the socket's port field) or to 32 bits (the integer read
 // of an INI file) would turn into a good port.
 TEST_F(FrameTest, ABadMixerPortIsReportedAndNeverConnected) {
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  int listenPort = 0;
+  int listener = LoopbackListener(&listenPort);
   ASSERT_GE(listener, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 16), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const long long port = ntohs(address.sin_port);
+  const long long port = listenPort;
 
   const std::string bad[] = {std::to_string(port + 65536), std::to_string(port + 4294967296LL),
                              "0", "-1", "65536", "abc", ""};

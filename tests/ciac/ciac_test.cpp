@@ -8,9 +8,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
-#ifndef _WIN32
-#include <net/if.h>
-#endif
 
 #include <chrono>
 #include <climits>
@@ -23,6 +20,9 @@
 #include "platform/winsock.h"
 #include "storage/cdatabase.h"
 #include "tests/storage/storage_env.h"
+#ifndef _WIN32
+#include "tests/ciac/isolatednetns.h"
+#endif
 
 namespace {
 
@@ -464,16 +464,6 @@ TEST(Ciac, ParseListAndQuoteSpaces) {
 // Global mode sends to 255.255.255.255, which a test may do only where
 // nothing can leave this machine: inside a network namespace that has no
 // interface but its own loopback (tests/ciac/in_netns.sh makes one).
-bool InIsolatedNamespace() {
-  if (!getenv("ZV_IN_NETNS")) return false;
-  struct if_nameindex* list = if_nameindex();
-  if (!list) return false;
-  bool onlyLoopback = true;
-  for (struct if_nameindex* i = list; i->if_index != 0; ++i)
-    if (strcmp(i->if_name, "lo") != 0) onlyLoopback = false;
-  if_freenameindex(list);
-  return onlyLoopback;
-}
 
 // Change broadcasting of the settings database: every change statement goes
 // out as event 4740 with the exact text that ran, quotes and all.

@@ -6,7 +6,6 @@
 // so the test runs only inside a network namespace of its own
 // (tests/ciac/in_netns.sh), where no datagram can leave the machine.
 #include <arpa/inet.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
@@ -21,21 +20,12 @@
 
 #include "storage/cdatabase.h"
 #include "tests/storage/storage_env.h"
+#include "tests/ciac/isolatednetns.h"
 
 namespace {
 
 const char* kParams = "(idx integer, tad integer, sec text, prm text, val text)";
 
-bool InIsolatedNamespace() {
-  if (!getenv("ZV_IN_NETNS")) return false;
-  struct if_nameindex* list = if_nameindex();
-  if (!list) return false;
-  bool onlyLoopback = true;
-  for (struct if_nameindex* i = list; i->if_index != 0; ++i)
-    if (strcmp(i->if_name, "lo") != 0) onlyLoopback = false;
-  if_freenameindex(list);
-  return onlyLoopback;
-}
 
 // Workstation 3 on channel 2, whose link uses globalPort + 2.
 void MakeInstallation(int globalPort) {
