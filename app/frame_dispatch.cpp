@@ -22,11 +22,11 @@ int32_t zelvanorFrame::OnCallback(int32_t instanceId, int32_t eventCode, int32_t
                                   int32_t second, int32_t third, void* data) {
   switch (eventCode) {
     case EV_CSI_RXONLY:
-      if (DataValue(data) == m_deviceNumber) SetTxRxMode(TXRX_RXONLY);
+      if (DataValue(data) == DeviceNumber()) SetTxRxMode(ctallyengine::TXRX_RXONLY);
       return 0;
 
     case EV_CSI_TXRX:
-      if (DataValue(data) == m_deviceNumber) SetTxRxMode(TXRX_TXRX);
+      if (DataValue(data) == DeviceNumber()) SetTxRxMode(ctallyengine::TXRX_TXRX);
       return 1;
 
     case EV_CSI_POLL:

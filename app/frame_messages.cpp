@@ -24,8 +24,6 @@ void zelvanorFrame::AddMessage(const char* format, ...) {
   Diagnose(DIAG_USER, text);
 }
 
-void zelvanorFrame::AddMessageText(const char* text) { Diagnose(DIAG_USER, text ? text : ""); }
-
 void zelvanorFrame::ShowUserLine(void* frame, const char* text) {
   static_cast<zelvanorFrame*>(frame)->AppendLine(text);
 }

@@ -25,30 +25,27 @@ const char* SECTION = DRIVER_NAME;
 }  // namespace
 
 void zelvanorFrame::SetTxRxMode(int32_t mode) {
-  m_txrxMode = mode;
   m_engine->SetTxRxMode(mode);
   AddMessage("Address %s", m_mixerAddress);
-  const char* modeName = mode == TXRX_TXRX ? "TxRx" : "RxOnly";
+  const char* modeName = mode == ctallyengine::TXRX_TXRX ? "TxRx" : "RxOnly";
   char title[MESSAGE_SIZE];
   snprintf(title, sizeof title, "%s : V%s : WS %d : DEV %d : IP %s,%d : %s", DRIVER_NAME,
-           DRIVER_VERSION, m_workstation, m_deviceNumber, m_mixerAddress, m_mixerPort, modeName);
+           DRIVER_VERSION, m_workstation, DeviceNumber(), m_mixerAddress, m_mixerPort, modeName);
   AddMessage("Going %s", modeName);
   SetTitle(FromDriverText(title));
 }
 
 void zelvanorFrame::SetDiagnosticMode(int32_t value) {
   if (value) {
-    m_diagnosticMode = value;
     m_engine->SetDiagnosticMode(value);
-    if (m_profile) m_profile->WriteDeviceString(m_deviceNumber, SECTION, "DebugMode", "1");
+    if (m_profile) m_profile->WriteDeviceString(DeviceNumber(), SECTION, "DebugMode", "1");
     m_diagnosticsItem->Check(true);
     m_loggingItem->Enable(true);
     AddMessage("Diagnostic mode is ON");
   } else {
-    m_diagnosticMode = value;
     m_engine->SetDiagnosticMode(value);
     AddMessage("Diagnostic mode is OFF");
-    if (m_profile) m_profile->WriteDeviceString(m_deviceNumber, SECTION, "DebugMode", "0");
+    if (m_profile) m_profile->WriteDeviceString(DeviceNumber(), SECTION, "DebugMode", "0");
     m_diagnosticsItem->Check(false);
     if (m_loggingMode) SetLoggingMode(0);
     m_loggingItem->Enable(false);
@@ -66,26 +63,23 @@ void zelvanorFrame::SetLoggingMode(int32_t value) {
     char folder[PATH_SIZE];
     if (systemType == ZV_SYSTEM_COLLEDIA)
       FormatText(folder, sizeof folder, "%slogs\\%s\\%s_%03d", systemPath, DRIVER_NAME,
-               DRIVER_NAME, m_deviceNumber);
+               DRIVER_NAME, DeviceNumber());
     else
       FormatText(folder, sizeof folder, "c:\\bncslogs\\%s\\%s_%03d", DRIVER_NAME, DRIVER_NAME,
-               m_deviceNumber);
+               DeviceNumber());
     // Leaves the process's current directory in the logging folder, where a
     // capture file opened from now on lands.
     MakeDirectoryPath(folder);
 
     // Switched on again while on (a profile and the menu both asking): the
     // log already open is closed rather than left behind.
-    if (m_log) {
-      m_log->CloseLog();
-      delete m_log;
-    }
-    m_log = new clogfile();
+    if (m_log) m_log->CloseLog();
+    m_log.reset(new clogfile());
     m_log->SetLogMode(clogfile::MODE_DAILY);
     m_log->OpenLog(folder);
 
     AddMessage("Logging mode is ON - %s", folder);
-    if (m_profile) m_profile->WriteDeviceString(m_deviceNumber, SECTION, "LoggingMode", "1");
+    if (m_profile) m_profile->WriteDeviceString(DeviceNumber(), SECTION, "LoggingMode", "1");
     m_loggingItem->Check(true);
     delete config;
   } else {
@@ -93,10 +87,9 @@ void zelvanorFrame::SetLoggingMode(int32_t value) {
     AddMessage("Logging mode is OFF");
     if (m_log) {
       m_log->CloseLog();
-      delete m_log;
-      m_log = nullptr;
+      m_log.reset();
     }
-    if (m_profile) m_profile->WriteDeviceString(m_deviceNumber, SECTION, "LoggingMode", "0");
+    if (m_profile) m_profile->WriteDeviceString(DeviceNumber(), SECTION, "LoggingMode", "0");
     m_loggingItem->Check(false);
   }
 }
@@ -104,7 +97,7 @@ void zelvanorFrame::SetLoggingMode(int32_t value) {
 void zelvanorFrame::SetCaptureMode(int32_t value) {
   if (value) {
     m_captureMode = value;
-    if (m_profile) m_profile->WriteDeviceString(m_deviceNumber, SECTION, "CaptureMode", "1");
+    if (m_profile) m_profile->WriteDeviceString(DeviceNumber(), SECTION, "CaptureMode", "1");
     m_captureItem->Check(true);
     AddMessage("Capture mode is ON");
     char name[64];
@@ -112,20 +105,19 @@ void zelvanorFrame::SetCaptureMode(int32_t value) {
     AddMessage("Capture file is '%s'", name);
     FILE* file = port_fopen(name, "wb");
     if (file) {
-      m_captureFile = file;
+      m_captureFile.reset(file);
       AddMessage("Capture file open");
     }
-    m_engine->SetCaptureFile(m_captureFile);
+    m_engine->SetCaptureFile(m_captureFile.get());
   } else {
     m_captureMode = value;
     AddMessage("Capture mode is OFF");
-    if (m_profile) m_profile->WriteDeviceString(m_deviceNumber, SECTION, "CaptureMode", "0");
+    if (m_profile) m_profile->WriteDeviceString(DeviceNumber(), SECTION, "CaptureMode", "0");
     m_captureItem->Check(false);
     if (m_captureFile) {
       m_engine->SetCaptureFile(nullptr);
-      fclose(m_captureFile);
+      m_captureFile.reset();
       AddMessage("Capture file closed");
-      m_captureFile = nullptr;
     }
     m_engine->SetCaptureFile(nullptr);
   }
@@ -133,28 +125,26 @@ void zelvanorFrame::SetCaptureMode(int32_t value) {
 
 void zelvanorFrame::SetMEBankMode(int32_t value) {
   if (value) {
-    m_meBankMode = value;
+    int32_t mode = value;
     if (m_profile) {
-      m_profile->WriteDeviceString(m_deviceNumber, SECTION, "EnableMEbanks", "1");
+      m_profile->WriteDeviceString(DeviceNumber(), SECTION, "EnableMEbanks", "1");
       char text[256] = "";
-      m_meBankMode =
-          m_profile->ReadDeviceString(m_deviceNumber, SECTION, "EnableMEbanks", text, sizeof text,
-                                      "0");
+      mode = m_profile->ReadDeviceString(DeviceNumber(), SECTION, "EnableMEbanks", text,
+                                         sizeof text, "0");
     }
-    m_engine->SetMEBankMode(m_meBankMode);
+    m_engine->SetMEBankMode(mode);
     m_meBanksItem->Check(true);
     AddMessage("ME Bank processing mode is ON");
   } else {
-    m_meBankMode = value;
     m_engine->SetMEBankMode(value);
     AddMessage("ME Bank processing mode is OFF");
-    if (m_profile) m_profile->WriteDeviceString(m_deviceNumber, SECTION, "EnableMEbanks", "0");
+    if (m_profile) m_profile->WriteDeviceString(DeviceNumber(), SECTION, "EnableMEbanks", "0");
     m_meBanksItem->Check(false);
   }
 }
 
 void zelvanorFrame::OnDiagnostics(wxCommandEvent& event) {
-  SetDiagnosticMode(m_diagnosticMode == 0 ? 1 : 0);
+  SetDiagnosticMode(DiagnosticMode() == 0 ? 1 : 0);
 }
 
 void zelvanorFrame::OnLogging(wxCommandEvent& event) {
@@ -166,5 +156,5 @@ void zelvanorFrame::OnCaptureData(wxCommandEvent& event) {
 }
 
 void zelvanorFrame::OnEnableMEBanks(wxCommandEvent& event) {
-  SetMEBankMode(m_meBankMode == 0 ? 1 : 0);
+  SetMEBankMode(MEBankMode() == 0 ? 1 : 0);
 }

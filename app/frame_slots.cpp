@@ -7,10 +7,6 @@ int zelvanorFrame::ProcessSlotUpdate(int slot, const char* value) {
   return m_engine->ProcessSlotUpdate(slot, value);
 }
 
-int zelvanorFrame::UpdateSlot(int slot, const char* value) {
-  return m_engine->UpdateSlot(slot, value);
-}
-
 void zelvanorFrame::HandleCsiCommand(const char* text) { m_engine->HandleCsiCommand(text); }
 
 void zelvanorFrame::HandleInfoWrite(const char* text) { m_engine->HandleInfoWrite(text); }

@@ -82,7 +82,6 @@ void zelvanorFrame::ReadDeviceNumber(int argc, wxChar** argv) {
         "Message", wxOK | wxCENTRE, nullptr);
     EndProcess();
   }
-  m_deviceNumber = device;
   m_engine->SetDeviceNumber(device);
 }
 
@@ -113,11 +112,11 @@ void zelvanorFrame::RunStartupSequence() {
                  wxICON_INFORMATION, nullptr);
     Shutdown();
   }
-  m_csiLink->RegisterDevice(m_deviceNumber);
+  m_csiLink->RegisterDevice(DeviceNumber());
   OpenInfoTable();
   CreateTransport();
   Reconnect();  // the first attempt, made as the retry timer makes the others
-  SetTxRxMode(TXRX_TXRX);
+  SetTxRxMode(ctallyengine::TXRX_TXRX);
 }
 
 // System path and config path of the installation, their write tests, and
@@ -160,8 +159,6 @@ void zelvanorFrame::FindFolders() {
 // The part of the start-up that the tests run as it is: everything before
 // the CSI client is asked for.
 void zelvanorFrame::CreateLocalComponents() {
-  m_log = nullptr;
-  m_captureFile = nullptr;
   CreateMixerComponents();
   ReadProfileSettings();
   ApplySwitches();
@@ -172,26 +169,26 @@ void zelvanorFrame::CreateLocalComponents() {
 void zelvanorFrame::CreateMixerComponents() { m_engine->CreateMixerParts(); }
 
 void zelvanorFrame::ReadProfileSettings() {
-  m_profile = new cprofile("CC_ROOT", "CC_SYSTEM");
+  m_profile.reset(new cprofile("CC_ROOT", "CC_SYSTEM"));
   const char* section = DRIVER_NAME;
   m_workstation = m_profile->ReadProfileInt("CSI.INI", "Network", "Workstation", nullptr, 0, 0);
 
   char address[256] = "";
-  m_profile->ReadDeviceString(m_deviceNumber, section, "IP_Address", address, sizeof address,
+  m_profile->ReadDeviceString(DeviceNumber(), section, "IP_Address", address, sizeof address,
                               "0.0.0.0");
   // The address field holds 20 characters; a longer setting is cut.
   FormatText(m_mixerAddress, sizeof m_mixerAddress, "%s", address);
-  m_mixerPort = m_profile->ReadDeviceInt(m_deviceNumber, section, "IP_Port", nullptr, 0, 50009);
+  m_mixerPort = m_profile->ReadDeviceInt(DeviceNumber(), section, "IP_Port", nullptr, 0, 50009);
 
   char text[256] = "";
-  m_diagnosticMode =
-      m_profile->ReadDeviceString(m_deviceNumber, section, "DebugMode", text, sizeof text, "0");
+  m_engine->SetDiagnosticMode(
+      m_profile->ReadDeviceString(DeviceNumber(), section, "DebugMode", text, sizeof text, "0"));
   m_loggingMode =
-      m_profile->ReadDeviceString(m_deviceNumber, section, "LoggingMode", text, sizeof text, "0");
+      m_profile->ReadDeviceString(DeviceNumber(), section, "LoggingMode", text, sizeof text, "0");
   m_captureMode =
-      m_profile->ReadDeviceString(m_deviceNumber, section, "CaptureMode", text, sizeof text, "0");
-  m_meBankMode = m_profile->ReadDeviceString(m_deviceNumber, section, "EnableMEbanks", text,
-                                             sizeof text, "0");
+      m_profile->ReadDeviceString(DeviceNumber(), section, "CaptureMode", text, sizeof text, "0");
+  m_engine->SetMEBankMode(m_profile->ReadDeviceString(DeviceNumber(), section, "EnableMEbanks",
+                                                      text, sizeof text, "0"));
 }
 
 // Reported after the switches, so that a log opened from the device
@@ -200,7 +197,7 @@ void zelvanorFrame::ReadProfileSettings() {
 void zelvanorFrame::ReportBadMixerPort() {
   if (MixerPortValid()) return;
   char text[64] = "";
-  m_profile->ReadDeviceString(m_deviceNumber, DRIVER_NAME, "IP_Port", text, sizeof text, nullptr);
+  m_profile->ReadDeviceString(DeviceNumber(), DRIVER_NAME, "IP_Port", text, sizeof text, nullptr);
   AddMessage("!Error! - IP_Port=%s is not a port number (1 to 65535): no connection to the mixer "
              "is attempted until it is mended",
              text);
@@ -212,7 +209,7 @@ void zelvanorFrame::ReportBadMixerPort() {
 // as they were.
 void zelvanorFrame::ReadQueueDrain() {
   char value[256] = "";
-  m_profile->ReadDeviceString(m_deviceNumber, DRIVER_NAME, "QueueDrain", value, sizeof value,
+  m_profile->ReadDeviceString(DeviceNumber(), DRIVER_NAME, "QueueDrain", value, sizeof value,
                               nullptr);
   ctallyengine::DrainMode mode = ctallyengine::DRAIN_IMMEDIATE;
   if (IsWord(value, "timer"))
@@ -226,10 +223,10 @@ void zelvanorFrame::ReadQueueDrain() {
 // switching diagnostics off also switches logging off, so a profile with
 // logging on and diagnostics off ends with logging off.
 void zelvanorFrame::ApplySwitches() {
-  SetDiagnosticMode(m_diagnosticMode);
+  SetDiagnosticMode(DiagnosticMode());
   SetLoggingMode(m_loggingMode);
   SetCaptureMode(m_captureMode);
-  SetMEBankMode(m_meBankMode);
+  SetMEBankMode(MEBankMode());
 }
 
 // The queue and how it is drained. A word that is not understood is
@@ -241,7 +238,7 @@ void zelvanorFrame::CreateQueue() {
 }
 
 bool zelvanorFrame::ConnectCsi() {
-  m_csiLink = new ccsilink();
+  m_csiLink.reset(new ccsilink());
   return m_csiLink->Connect(this, m_workstation);
 }
 
@@ -252,16 +249,16 @@ void zelvanorFrame::OpenInfoTable() {
   char name[PATH_SIZE + 32];
   char dataFolder[PATH_SIZE + 8] = "";
   if (m_systemType == ZV_SYSTEM_COLLEDIA) {
-    snprintf(name, sizeof name, "%sdata\\dev_%03d.dat", m_systemPath, m_deviceNumber);
+    snprintf(name, sizeof name, "%sdata\\dev_%03d.dat", m_systemPath, DeviceNumber());
     snprintf(dataFolder, sizeof dataFolder, "%sdata", m_systemPath);
   } else {
-    snprintf(name, sizeof name, "%sdev_%03d.dat", m_configFolder, m_deviceNumber);
+    snprintf(name, sizeof name, "%sdev_%03d.dat", m_configFolder, DeviceNumber());
   }
   m_engine->OpenSlotTable(name, dataFolder);
 }
 
 void zelvanorFrame::CreateTransport() {
-  m_tcp = new ctcp();
+  m_tcp.reset(new ctcp());
   m_tcp->Init(this, 0, ctcp::TCP_MODE_RAW, 0);
 }
 
@@ -276,14 +273,13 @@ bool zelvanorFrame::TestWriteAccess(const char* folder) {
 }
 
 bool zelvanorFrame::InitialiseForTests(int deviceNumber, const char* dataFile) {
-  m_deviceNumber = deviceNumber;
   m_engine->SetDeviceNumber(deviceNumber);
   CreateLocalComponents();
   bool connected = ConnectCsi();
-  if (connected) m_csiLink->RegisterDevice(m_deviceNumber);
+  if (connected) m_csiLink->RegisterDevice(DeviceNumber());
   m_engine->OpenSlotTable(dataFile);
   CreateTransport();
-  SetTxRxMode(TXRX_TXRX);
+  SetTxRxMode(ctallyengine::TXRX_TXRX);
   m_ready = true;
   return connected;
 }
@@ -305,29 +301,17 @@ void zelvanorFrame::ReleaseForShutdown() {
   if (m_csiLink) m_csiLink->Disconnect();
   if (m_loggingMode && m_log) m_log->CloseLog();
   if (m_captureFile) {
-    fclose(m_captureFile);
-    m_captureFile = nullptr;
+    m_engine->SetCaptureFile(nullptr);
+    m_captureFile.reset();
   }
 }
 
+// The reverse of the members' declaration order.
 void zelvanorFrame::ReleaseComponents() {
-  // The transport first: its closing event still goes into the engine's
-  // queue, and nothing arrives from the mixer after it.
-  delete m_tcp;
-  m_tcp = nullptr;
-  // The engine's revertives go out through the CSI link, and the engine
-  // owns the queue, the banks and the slot table.
-  delete m_csiLink;
-  m_csiLink = nullptr;
-  delete m_engine;
-  m_engine = nullptr;
-  if (m_captureFile) {
-    fclose(m_captureFile);
-    m_captureFile = nullptr;
-  }
-  // Until here every message could still be logged.
-  delete m_log;
-  m_log = nullptr;
-  delete m_profile;
-  m_profile = nullptr;
+  m_tcp.reset();
+  m_csiLink.reset();
+  m_engine.reset();
+  m_captureFile.reset();
+  m_log.reset();
+  m_profile.reset();
 }

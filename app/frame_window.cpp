@@ -93,11 +93,8 @@ zelvanorFrame::zelvanorFrame(wxWindow* parent, wxWindowID id)
       m_diagnosticsItem(nullptr), m_netRx(nullptr), m_statusBar(nullptr), m_logo(nullptr),
       m_clearCountersItem(nullptr), m_devTx(nullptr), m_captureItem(nullptr),
       m_meBanksItem(nullptr), m_optionsMenu(nullptr), m_devTxLabel(nullptr), m_listBox(nullptr),
-      m_linesHeld(0), m_heldLineCount(0),
-      m_profile(nullptr), m_tcp(nullptr), m_engine(nullptr), m_csiLink(nullptr),
-      m_log(nullptr), m_workstation(0), m_deviceNumber(0), m_txrxMode(0), m_diagnosticMode(0),
-      m_loggingMode(0), m_captureMode(0), m_windowX(150), m_windowY(100), m_mixerPort(0),
-      m_meBankMode(0), m_ready(false), m_captureFile(nullptr), m_systemType(0),
+      m_linesHeld(0), m_heldLineCount(0), m_sinkGuard{this}, m_workstation(0), m_loggingMode(0), m_captureMode(0), m_windowX(150), m_windowY(100), m_mixerPort(0),
+      m_ready(false), m_systemType(0),
       m_positionLoaded(false) {
   m_mixerAddress[0] = '\0';
   m_systemPath[0] = '\0';
@@ -114,7 +111,7 @@ zelvanorFrame::zelvanorFrame(wxWindow* parent, wxWindowID id)
 
   // The engine has no parts before start-up; until then its drain, counters
   // and banks are empty.
-  m_engine = new ctallyengine();
+  m_engine.reset(new ctallyengine());
   ConnectEngine();
 
   BuildControls();
@@ -137,13 +134,11 @@ zelvanorFrame::zelvanorFrame(wxWindow* parent, wxWindowID id)
   m_ready = false;
 }
 
-zelvanorFrame::~zelvanorFrame() {
-  // The timers are members and stop as they are destroyed; the child windows
-  // go after this body, so the message list still takes what the components
-  // say while they close.
-  ReleaseComponents();
-  ClearDiagUserSink(this);
-}
+// The components go with the members, in the order they are declared in
+// reverse, and before the child windows, so the message list still takes what
+// they say while they close. The timers are members and stop as they are
+// destroyed.
+zelvanorFrame::~zelvanorFrame() {}
 
 void zelvanorFrame::BuildControls() {
   m_netGroupBox = new wxStaticBox(this, ID_NETGROUPBOX, _("BNCS Messages"), wxPoint(160, 0),

@@ -19,13 +19,16 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include "engine/ctallyengine.h"
 #include "support/ccallback.h"
+#include "support/diagnostics.h"
 
 class wxListBox;
 class wxMenu;
@@ -43,20 +46,17 @@ class ccsilink;
 class cprofile;
 class cqueue;
 class ctallybank;
-class ctallyengine;
 class ctcp;
 
 class zelvanorFrame : public wxFrame, public ccallback {
  public:
   enum {
-    TALLY_BANKS = 7,  // the engine's banks: programme and M/E banks 1 to 6
     PATH_SIZE = 384,
     ADDRESS_SIZE = 21,  // 20 characters and the terminator
     MESSAGE_SIZE = 1024,
     LIST_LIMIT = 101,
     HEXDUMP_LIMIT = 8096,
   };
-  enum { TXRX_RXONLY = 1, TXRX_TXRX = 2 };
 
   zelvanorFrame(wxWindow* parent, wxWindowID id = -1);
   virtual ~zelvanorFrame();
@@ -106,7 +106,6 @@ class zelvanorFrame : public wxFrame, public ccallback {
 
   // --- message list and counters
   void AddMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  void AddMessageText(const char* text);
   void AddHexDump(const unsigned char* bytes, uint32_t count);
   void UpdateCounters();
   void SetConnectionStatus(int32_t state);
@@ -121,18 +120,18 @@ class zelvanorFrame : public wxFrame, public ccallback {
 
   // --- slot publishing and incoming commands (the engine's work)
   int ProcessSlotUpdate(int slot, const char* value);
-  int UpdateSlot(int slot, const char* value);
   void HandleCsiCommand(const char* text);
   void HandleInfoWrite(const char* text);
 
   // --- read access for tests and the operations above
-  int32_t DeviceNumber() const { return m_deviceNumber; }
+  // The device number and the three modes are the engine's.
+  int32_t DeviceNumber() const { return m_engine->DeviceNumber(); }
   int32_t Workstation() const { return m_workstation; }
-  int32_t TxRxMode() const { return m_txrxMode; }
-  int32_t DiagnosticMode() const { return m_diagnosticMode; }
+  int32_t TxRxMode() const { return m_engine->TxRxMode(); }
+  int32_t DiagnosticMode() const { return m_engine->DiagnosticMode(); }
   int32_t LoggingMode() const { return m_loggingMode; }
   int32_t CaptureMode() const { return m_captureMode; }
-  int32_t MEBankMode() const { return m_meBankMode; }
+  int32_t MEBankMode() const { return m_engine->MEBankMode(); }
   bool IsReady() const { return m_ready; }
   bool IsConnected() const;
   int32_t BncsTxCount() const;
@@ -149,10 +148,10 @@ class zelvanorFrame : public wxFrame, public ccallback {
   cinfotable* InfoTable() const;
   const ctallybank* TallyBank(int id) const;
   cqueue* EventQueue() const;
-  ctallyengine* Engine() const { return m_engine; }
-  ccsilink* CsiLink() const { return m_csiLink; }
-  FILE* CaptureFile() const { return m_captureFile; }
-  clogfile* Log() const { return m_log; }
+  ctallyengine* Engine() const { return m_engine.get(); }
+  ccsilink* CsiLink() const { return m_csiLink.get(); }
+  FILE* CaptureFile() const { return m_captureFile.get(); }
+  clogfile* Log() const { return m_log.get(); }
 
   // Identifiers, taken once at program start in this order.
   static const long ID_NETGROUPBOX;
@@ -213,8 +212,8 @@ class zelvanorFrame : public wxFrame, public ccallback {
   void OpenInfoTable();
   void CreateTransport();
   void ReleaseForShutdown();
-  // Deletes the components in the order that keeps each one's users alive
-  // while it goes; safe to call again.
+  // Releases the components as the window's destruction would (the shutdown
+  // ends the process without it); safe to call again.
   void ReleaseComponents();
 
   // the engine's hooks (frame_connection.cpp)
@@ -265,29 +264,44 @@ class zelvanorFrame : public wxFrame, public ccallback {
   // keep their buffers, so holding a line allocates nothing after a while).
   std::vector<std::string> m_heldLines;
 
-  // components and state
-  cprofile* m_profile;
-  ctcp* m_tcp;
-  ctallyengine* m_engine;
-  ccsilink* m_csiLink;
-  clogfile* m_log;
+  // Takes the diagnostics path's user lines away from this window when it
+  // goes. Declared before the components, so that what they say while they
+  // close still reaches the list and the log.
+  struct UserSinkGuard {
+    ~UserSinkGuard() { ClearDiagUserSink(owner); }
+    void* owner;
+  };
+  struct FileCloser {
+    void operator()(FILE* file) const { fclose(file); }
+  };
+  UserSinkGuard m_sinkGuard;
+
+  // The components go in the reverse of this order: the transport first,
+  // since its closing event still goes into the engine's queue and nothing
+  // arrives from the mixer after it; the CSI link, which the engine's
+  // revertives go out through; the engine with its queue, banks and slot
+  // table; the capture file; the log, which takes every message until then;
+  // the profile.
+  std::unique_ptr<cprofile> m_profile;
+  std::unique_ptr<clogfile> m_log;
+  std::unique_ptr<FILE, FileCloser> m_captureFile;
+  std::unique_ptr<ctallyengine> m_engine;
+  std::unique_ptr<ccsilink> m_csiLink;
+  std::unique_ptr<ctcp> m_tcp;
+
+  // state
   char m_mixerAddress[ADDRESS_SIZE];
   int32_t m_workstation;
-  int32_t m_deviceNumber;
-  int32_t m_txrxMode;
-  int32_t m_diagnosticMode;
   int32_t m_loggingMode;
   int32_t m_captureMode;
   int32_t m_windowX;
   int32_t m_windowY;
   int32_t m_mixerPort;
-  int32_t m_meBankMode;
   char m_systemPath[PATH_SIZE];
   char m_logFolder[PATH_SIZE];
   char m_configFolder[PATH_SIZE];
   char m_configPath[PATH_SIZE];
   bool m_ready;
-  FILE* m_captureFile;
   uint32_t m_systemType;
   // The frame has been moved to the stored position; before that there is
   // no position worth saving (a stop signal may come that early).

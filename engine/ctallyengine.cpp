@@ -28,30 +28,24 @@ const char SEPARATOR[] =
 }  // namespace
 
 ctallyengine::ctallyengine()
-    : framer_(nullptr), queue_(nullptr), table_(nullptr), capture_(nullptr),
+    : capture_(nullptr),
       counters_{0, 0, 0, 0}, deviceNumber_(0), txrxMode_(0), diagnosticMode_(0),
       meBankMode_(0), drainMode_(DRAIN_IMMEDIATE), connected_(false), drainAsked_(false),
-      draining_(false) {
-  for (int i = 0; i < TALLY_BANKS; ++i) banks_[i] = nullptr;
-}
+      draining_(false) {}
 
-ctallyengine::~ctallyengine() {
-  delete framer_;
-  for (int i = 0; i < TALLY_BANKS; ++i) delete banks_[i];
-  delete queue_;
-  delete table_;
-}
+// Out of line: the parts' types are complete only here.
+ctallyengine::~ctallyengine() = default;
 
 void ctallyengine::CreateMixerParts() {
-  if (!framer_) framer_ = new ckahuna(this);
+  if (!framer_) framer_.reset(new ckahuna(this));
   framer_->SetCaptureFile(capture_);
   for (int id = 0; id < TALLY_BANKS; ++id)
-    if (!banks_[id]) banks_[id] = new ctallybank(id);
+    if (!banks_[id]) banks_[id].reset(new ctallybank(id));
 }
 
 void ctallyengine::CreateQueue() {
   if (queue_) return;
-  queue_ = new cqueue(0);
+  queue_.reset(new cqueue(0));
   queue_->Create(QUEUE_DATA_SIZE, QUEUE_ENTRIES);
 }
 
@@ -63,7 +57,7 @@ void ctallyengine::SetCaptureFile(FILE* file) {
 void ctallyengine::ClearCounters() { counters_ = Counters{0, 0, 0, 0}; }
 
 const ctallybank* ctallyengine::TallyBank(int id) const {
-  return id >= 0 && id < TALLY_BANKS ? banks_[id] : nullptr;
+  return id >= 0 && id < TALLY_BANKS ? banks_[id].get() : nullptr;
 }
 
 // ------------------------------------------------------------ queue, drain
@@ -298,7 +292,7 @@ void ctallyengine::DecodeOutputStatusMessage(const unsigned char* message) {
   int output =
       kahuna::TwoByteNumber(message[kahuna::OUTPUT_NUMBER_HI], message[kahuna::OUTPUT_NUMBER_LO]);
   bool flag = kahuna::IsOnAir(message[kahuna::OUTPUT_FLAGS]);
-  ctallybank* bank = banks_[me + 1];
+  ctallybank* bank = banks_[me + 1].get();
   if (!bank) return;
   bank->SetOutputStatus(static_cast<uint32_t>(output), flag ? 1 : 0);
   tally_.OutputsChanged(*bank);

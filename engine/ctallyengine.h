@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/csourcetally.h"
@@ -120,6 +121,10 @@ class ctallyengine final : private ccallback {
   // Every byte fed to the framer is also written here (null: nowhere).
   void SetCaptureFile(FILE* file);
   void SetDrainMode(DrainMode mode) { drainMode_ = mode; }
+  int32_t DeviceNumber() const { return deviceNumber_; }
+  int32_t TxRxMode() const { return txrxMode_; }
+  int32_t DiagnosticMode() const { return diagnosticMode_; }
+  int32_t MEBankMode() const { return meBankMode_; }
 
   // --- mixer side
   // Queues a transport event (EV_DEVICE_RX, EV_TCP_...); data is copied,
@@ -156,8 +161,8 @@ class ctallyengine final : private ccallback {
   // Banks are changed by mixer messages only, so they are handed out for
   // reading.
   const ctallybank* TallyBank(int id) const;
-  cinfotable* SlotTable() const { return table_; }
-  cqueue* EventQueue() const { return queue_; }
+  cinfotable* SlotTable() const { return table_.get(); }
+  cqueue* EventQueue() const { return queue_.get(); }
 
   // Slot number of a tallied item, 0 for none.
   static int SourceSlot(int cls, int super, int source);
@@ -194,11 +199,13 @@ class ctallyengine final : private ccallback {
   int SendRevertive(int device, int slot, const char* text, int param, bool query, bool last);
 
   Hooks hooks_;
-  ckahuna* framer_;
-  ctallybank* banks_[TALLY_BANKS];
+  // The parts go in the reverse of this order: the framer, the banks, the
+  // queue, then the slot table.
+  std::unique_ptr<cinfotable> table_;
+  std::unique_ptr<cqueue> queue_;
+  std::unique_ptr<ctallybank> banks_[TALLY_BANKS];
+  std::unique_ptr<ckahuna> framer_;
   csourcetally tally_;
-  cqueue* queue_;
-  cinfotable* table_;
   FILE* capture_;
   Counters counters_;
   int32_t deviceNumber_;

@@ -28,7 +28,7 @@ const int SLOT_TEXT = 1024;
 
 bool ctallyengine::OpenSlotTable(const char* path, const char* dataFolder) {
   if (!table_) {
-    table_ = new cinfotable();
+    table_.reset(new cinfotable());
     // Every derivation compares 120 slots: from memory, not the file. Each
     // change still reaches the file before it is published.
     table_->SetCacheMode(1);

@@ -29,6 +29,7 @@
 #include "bncs/ccsilink.h"
 #include "bncs/cinfotable.h"
 #include "bncs/cprofile.h"
+#include "engine/ctallyengine.h"
 #include "mixer/ctallybank.h"
 #include "mixer/kahunamessages.h"
 #include "platform/paths.h"
@@ -181,10 +182,10 @@ TEST_F(FrameTest, ModeEventsOnlyForThisDeviceAndTheirResults) {
     int32_t result;
     int32_t mode;
   } cases[] = {
-      {EV_CSI_RXONLY, 0, 0, zelvanorFrame::TXRX_RXONLY},
-      {EV_CSI_TXRX, 999, 1, zelvanorFrame::TXRX_RXONLY},
-      {EV_CSI_TXRX, 0, 1, zelvanorFrame::TXRX_TXRX},
-      {EV_CSI_RXONLY, 999, 0, zelvanorFrame::TXRX_TXRX},
+      {EV_CSI_RXONLY, 0, 0, ctallyengine::TXRX_RXONLY},
+      {EV_CSI_TXRX, 999, 1, ctallyengine::TXRX_RXONLY},
+      {EV_CSI_TXRX, 0, 1, ctallyengine::TXRX_TXRX},
+      {EV_CSI_RXONLY, 999, 0, ctallyengine::TXRX_TXRX},
   };
   for (const Case& c : cases) {
     intptr_t device = c.device ? c.device : device_;
@@ -195,7 +196,7 @@ TEST_F(FrameTest, ModeEventsOnlyForThisDeviceAndTheirResults) {
 
 TEST_F(FrameTest, RxOnlyThroughTheLinkChangesTitleAndMessages) {
   Csi().SendPlain(Link(), CSI_MSG_RXONLY, 0, device_);
-  EXPECT_EQ(frame_->TxRxMode(), zelvanorFrame::TXRX_RXONLY);
+  EXPECT_EQ(frame_->TxRxMode(), ctallyengine::TXRX_RXONLY);
   char title[200];
   snprintf(title, sizeof title, "zelvanor : V1.0.5.0 : WS 0 : DEV %d : IP 0.0.0.0,50009 : RxOnly",
            device_);
@@ -287,7 +288,7 @@ TEST_F(FrameTest, MessagesWithoutASourceSlotChangeNoSlot) {
   Output(0, 3, true, 4);
   EXPECT_TRUE(Csi().RevertiveTexts().empty());
   EXPECT_EQ(frame_->MixerRxCount(), rx + 6 + 2 + 2 + 1);
-  for (int bank = 0; bank < zelvanorFrame::TALLY_BANKS; ++bank) {
+  for (int bank = 0; bank < ctallyengine::TALLY_BANKS; ++bank) {
     EXPECT_FALSE(frame_->TallyBank(bank)->IsOnAir(4)) << bank;
     EXPECT_FALSE(frame_->TallyBank(bank)->AnyOutputStatus()) << bank;
   }
@@ -378,7 +379,7 @@ TEST_F(FrameTest, ProcessSlotUpdatePublishesOnlyChanges) {
   EXPECT_EQ(frame_->BncsTxCount(), 1);
 
   // RxOnly: the revertive still goes out, the counter stays.
-  frame_->SetTxRxMode(zelvanorFrame::TXRX_RXONLY);
+  frame_->SetTxRxMode(ctallyengine::TXRX_RXONLY);
   Csi().Clear();
   EXPECT_EQ(frame_->ProcessSlotUpdate(5, "1"), 1);
   EXPECT_EQ(Csi().RevertiveTexts().size(), 1u);
@@ -466,7 +467,7 @@ TEST_F(FrameTest, PollsAndQueriesAnswerTheRangeWithBit15OnTheLast) {
 TEST_F(FrameTest, AnswersToPollsCountOnlyInTxRx) {
   Csi().SendCommand(Link(), "IP " + std::to_string(device_) + " 1 4 0");
   EXPECT_EQ(frame_->BncsTxCount(), 4);
-  frame_->SetTxRxMode(zelvanorFrame::TXRX_RXONLY);
+  frame_->SetTxRxMode(ctallyengine::TXRX_RXONLY);
   Csi().Clear();
   Csi().SendCommand(Link(), "IP " + std::to_string(device_) + " 1 4 0");
   EXPECT_EQ(Csi().RevertiveTexts().size(), 4u);
@@ -522,12 +523,12 @@ TEST_F(FrameTest, InfoWritesStoreAndPublish) {
 }
 
 TEST_F(FrameTest, InfoWritesNeedTxRxAndLongTextsAreCut) {
-  frame_->SetTxRxMode(zelvanorFrame::TXRX_RXONLY);
+  frame_->SetTxRxMode(ctallyengine::TXRX_RXONLY);
   Csi().SendCommand(Link(), "IW " + std::to_string(device_) + " 'x' 5 3");
   EXPECT_TRUE(Csi().Received().empty());
   EXPECT_EQ(Slot(5), "");
 
-  frame_->SetTxRxMode(zelvanorFrame::TXRX_TXRX);
+  frame_->SetTxRxMode(ctallyengine::TXRX_TXRX);
   Csi().Clear();
   std::string text(280, 'q');
   Csi().SendCommand(Link(), "IW " + std::to_string(device_) + " '" + text + "' 5 3");
