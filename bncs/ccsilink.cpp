@@ -26,6 +26,7 @@ ccsilink::ccsilink()
       registered_(false),
       device_(0) {
   linkWindow_ = CreateHiddenWindow(kLinkClass, &ccsilink::WindowProc, this);
+  endpoint_.SetWindow(linkWindow_);
   messenger_ = new ccopydata(this, kMessengerClass, 0);
 }
 
@@ -122,8 +123,8 @@ LRESULT ccsilink::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if ((HWND)wParam == 0) return 0;  // not a window: no answer
       csiWindow_ = (HWND)wParam;
       workstation_ = (int)lParam;
-      SendCopyData(linkWindow_, csiWindow_, CSI_MSG_STATUS, LinkWindowLowWord(),
-                   CSI_STATUS_CONNECTED, 0, COPYDATA_NUMBER);
+      endpoint_.Send(csiWindow_, CSI_MSG_STATUS, LinkWindowLowWord(), CSI_STATUS_CONNECTED, 0,
+                     COPYDATA_NUMBER);
       return 0;
     case CSI_MSG_CLOSE:
       RaiseEvent(0, EV_CSI_CLOSE, 0, 0, 0, nullptr);
@@ -138,7 +139,7 @@ LRESULT ccsilink::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       // The owner reads the data as a text: only a text that arrived wrapped
       // is one. A 2189 sent directly (across the bus a plain number) or in
       // number form is refused.
-      if (!IsUnwrappedText(lParam)) return 0;
+      if (!endpoint_.IsUnwrappedText(lParam)) return 0;
       RaiseEvent(0, EV_CSI_COMMAND, 0, 0, 0, value);
       return 1;
     case CSI_MSG_RXONLY:
@@ -150,7 +151,7 @@ LRESULT ccsilink::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       RaiseEvent(0, EV_CSI_NOTIFY, (int32_t)wParam, 0, 0, value);
       return 1;
     case WM_COPYDATA:
-      ReceiveCopyData(linkWindow_, (HWND)wParam, (const COPYDATASTRUCT*)(intptr_t)lParam);
+      endpoint_.Receive((HWND)wParam, (const COPYDATASTRUCT*)(intptr_t)lParam);
       return 1;
     default:
       return DefWindowProcA(linkWindow_, msg, wParam, lParam);

@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 
+#include "bncs/ccopydataendpoint.h"
 #include "platform/window.h"
 #include "support/ccallback.h"
 
@@ -133,6 +134,9 @@ class ccsilink : public ccallback {
   int SendTextMessage(int a, bool flag, const char* text);
 
   HWND GetLinkWindow() const { return linkWindow_; }
+  // The link window's wrapped messages: its replies and the texts it is
+  // unwrapping.
+  const ccopydataendpoint& Endpoint() const { return endpoint_; }
   HWND GetCsiWindow() const { return csiWindow_; }
   HWND GetLastAnswer() const { return lastAnswer_; }
   int GetWorkstation() const { return workstation_; }
@@ -163,6 +167,8 @@ class ccsilink : public ccallback {
   HWND lastAnswer_;
   int workstation_;
   HWND linkWindow_;
+  // The wrapping state of the link window.
+  ccopydataendpoint endpoint_;
   ccopydata* messenger_;
   ccallback* owner_;
   bool registered_;

@@ -34,8 +34,7 @@ void PutTriple(char* block, int a, int b, int c) {
 }  // namespace
 
 int32_t ccsilink::SendCommandText(int message, int param, const char* text) {
-  return SendCopyData(linkWindow_, csiWindow_, message, param, (LPARAM)(intptr_t)text, 0,
-                      COPYDATA_TEXT);
+  return endpoint_.Send(csiWindow_, message, param, (LPARAM)(intptr_t)text, 0, COPYDATA_TEXT);
 }
 
 int32_t ccsilink::SendCommand(int device, bool flag, const char* text) {
@@ -135,7 +134,7 @@ int ccsilink::RequestDG(int n1, int n2, char* dest, int length) {
   char block[COPYDATA_TEXT];
   memset(block, 0, sizeof block);
   snprintf(block, sizeof block, "DG %d %d", n1, n2);
-  SendCopyDataBlock(linkWindow_, csiWindow_, CSI_MSG_DG, 0, block, dest, length);
+  endpoint_.SendBlock(csiWindow_, CSI_MSG_DG, 0, block, dest, length);
   return 0;
 }
 
@@ -143,7 +142,7 @@ int32_t ccsilink::SendTripleBuffer(int message, int param, int a, int b, int c, 
                                    int destSize) {
   char block[COPYDATA_TEXT];
   PutTriple(block, a, b, c);
-  return SendCopyDataBlock(linkWindow_, csiWindow_, message, param, block, dest, destSize);
+  return endpoint_.SendBlock(csiWindow_, message, param, block, dest, destSize);
 }
 
 int ccsilink::RequestByTriple(int a, int b, int c, char* dest, int destSize) {
@@ -162,8 +161,8 @@ int ccsilink::SendTripleOrNumber(int a, int b, int c, bool flag) {
   if (b != 0)
     SendTripleBuffer(CSI_MSG_TRIPLE_B, param, WithBit15(a, flag), b, c, nullptr, 0);
   else
-    SendCopyData(linkWindow_, csiWindow_, CSI_MSG_NUMBER, param, (LPARAM)WithBit15(a, flag), 0,
-                 COPYDATA_NUMBER);
+    endpoint_.Send(csiWindow_, CSI_MSG_NUMBER, param, (LPARAM)WithBit15(a, flag), 0,
+                   COPYDATA_NUMBER);
   return 0;
 }
 

@@ -7,6 +7,7 @@ add_library(zv_csi STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ccommandtext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cconfig.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ccopydata.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ccopydataendpoint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ccsilink.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ccsilink_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cinfotable.cpp

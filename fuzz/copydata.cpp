@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cds.lpData = bytes.empty() ? nullptr : bytes.data();
 
   FuzzLink link;
-  const uint32_t repliesBefore = GetCopyDataReplyCount();
+  const uint32_t repliesBefore = link.PeerEndpoint().ReplyCount();
   if (shape & 0x04) {
     HWND messenger = FindWindowA("cd_csilink", nullptr);
     SendMessageA(messenger, WM_COPYDATA, link.PeerWindow(), reinterpret_cast<LPARAM>(&cds));
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Every wrapped message but a reply is answered, whatever it carried; and
   // no text is taken for an unwrapped one once its delivery is over.
-  if (message != MSG_COPYDATA_REPLY && GetCopyDataReplyCount() == repliesBefore) abort();
-  if (IsUnwrappedText(reinterpret_cast<LPARAM>(bytes.data()))) abort();
+  if (message != MSG_COPYDATA_REPLY && link.PeerEndpoint().ReplyCount() == repliesBefore) abort();
+  if (link.LinkEndpoint().IsUnwrappedText(reinterpret_cast<LPARAM>(bytes.data()))) abort();
   return 0;
 }

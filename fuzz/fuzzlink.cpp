@@ -11,6 +11,7 @@
 
 FuzzLink::FuzzLink() : link_(new ccsilink()), peer_(0) {
   peer_ = CreateHiddenWindow("zv_fuzz_peer", &FuzzLink::PeerProc, this);
+  peerEndpoint_.SetWindow(peer_);
   if (link_->GetLinkWindow() == 0 || peer_ == 0) abort();
   // No CSI client answers here; the link keeps its owner all the same.
   link_->Connect(this, 1);
@@ -35,7 +36,7 @@ int32_t FuzzLink::OnCallback(int32_t, int32_t eventCode, int32_t, int32_t, int32
   // A command is only ever raised with the text of a wrapped message, which
   // is terminated within its buffer.
   const char* text = static_cast<const char*>(data);
-  if (text == nullptr || !IsUnwrappedText(reinterpret_cast<LPARAM>(text)) ||
+  if (text == nullptr || !link_->Endpoint().IsUnwrappedText(reinterpret_cast<LPARAM>(text)) ||
       strnlen(text, COPYDATA_TEXT + 1) > COPYDATA_TEXT)
     abort();
   RunCommandText(text);
@@ -47,9 +48,10 @@ LRESULT FuzzLink::Send(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT FuzzLink::PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (HiddenWindowObject(hwnd, msg, lParam) == nullptr) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  FuzzLink* self = static_cast<FuzzLink*>(HiddenWindowObject(hwnd, msg, lParam));
+  if (self == nullptr) return DefWindowProcA(hwnd, msg, wParam, lParam);
   if (msg == WM_COPYDATA) {
-    ReceiveCopyData(hwnd, (HWND)wParam, (const COPYDATASTRUCT*)(intptr_t)lParam);
+    self->peerEndpoint_.Receive((HWND)wParam, (const COPYDATASTRUCT*)(intptr_t)lParam);
     return 1;
   }
   return 0;

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "bncs/ccopydataendpoint.h"
 #include "bncs/ccsilink.h"
 #include "support/ccallback.h"
 
@@ -21,6 +22,9 @@ class FuzzLink : public ccallback {
 
   HWND LinkWindow() const { return link_->GetLinkWindow(); }
   HWND PeerWindow() const { return peer_; }
+  // The replies the peer received, and the texts the link is unwrapping.
+  const ccopydataendpoint& PeerEndpoint() const { return peerEndpoint_; }
+  const ccopydataendpoint& LinkEndpoint() const { return link_->Endpoint(); }
   // Sends a message from the peer to the link window and returns the result;
   // for WM_COPYDATA, lParam points at the structure.
   LRESULT Send(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -30,6 +34,7 @@ class FuzzLink : public ccallback {
 
   ccsilink* link_;
   HWND peer_;
+  ccopydataendpoint peerEndpoint_;
 
   FuzzLink(const FuzzLink&) = delete;
   FuzzLink& operator=(const FuzzLink&) = delete;

@@ -16,6 +16,7 @@ fakecsi::fakecsi(int workstation) : window_(0), workstation_(workstation) {
   wc.lpszClassName = CLASS_NAME;
   RegisterClassA(&wc);
   window_ = CreateWindowExA(0, CLASS_NAME, CLASS_NAME, 0, 0, 0, 0, 0, 0, nullptr, nullptr, this);
+  endpoint_.SetWindow(window_);
 }
 
 fakecsi::~fakecsi() {
@@ -35,8 +36,8 @@ LRESULT fakecsi::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT fakecsi::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COPYDATA)
-    return ReceiveCopyData(window_, static_cast<HWND>(wParam),
-                           reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+    return endpoint_.Receive(static_cast<HWND>(wParam),
+                             reinterpret_cast<const COPYDATASTRUCT*>(lParam));
   if (msg == CSI_MSG_ANNOUNCE) {
     if (lParam == 0 || lParam == 2)
       SendMessageA(static_cast<HWND>(wParam), CSI_MSG_ANSWER, window_, workstation_);
@@ -46,7 +47,7 @@ LRESULT fakecsi::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
   m.message = msg;
   m.param = static_cast<unsigned>(wParam & 0xFFFF);
   m.number = lParam;
-  if (IsUnwrappedText(lParam)) m.text = reinterpret_cast<const char*>(lParam);
+  if (endpoint_.IsUnwrappedText(lParam)) m.text = reinterpret_cast<const char*>(lParam);
   received_.push_back(m);
   return 1;
 }
@@ -67,9 +68,9 @@ std::vector<std::string> fakecsi::RevertiveTexts() const {
 }
 
 int fakecsi::SendCommand(HWND link, const std::string& text) {
-  return SendCopyData(window_, link, CSI_MSG_INCOMING, 0,
-                      static_cast<LPARAM>(reinterpret_cast<intptr_t>(text.c_str())), 0,
-                      COPYDATA_TEXT);
+  return endpoint_.Send(link, CSI_MSG_INCOMING, 0,
+                        static_cast<LPARAM>(reinterpret_cast<intptr_t>(text.c_str())), 0,
+                        COPYDATA_TEXT);
 }
 
 long long fakecsi::SendPlain(HWND link, unsigned message, unsigned long long wParam,

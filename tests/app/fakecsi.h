@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bncs/ccopydataendpoint.h"
 #include "platform/window.h"
 
 struct CsiMessage {
@@ -39,6 +40,7 @@ class fakecsi {
   LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
 
   HWND window_;
+  ccopydataendpoint endpoint_;
   int workstation_;
   std::vector<CsiMessage> received_;
 };

@@ -33,6 +33,7 @@ class Peer {
     RegisterClassA(&wc);
     hwnd = CreateWindowExA(0, "copydata_peer", "copydata_peer", 0, 0, 0, 1, 1, 0, nullptr,
                            nullptr, this);
+    wire.SetWindow(hwnd);
   }
   ~Peer() {
     SetWindowLongPtrA(hwnd, 0, 0);
@@ -40,6 +41,7 @@ class Peer {
   }
 
   HWND hwnd = 0;
+  ccopydataendpoint wire;
   std::vector<Received> got;
   LRESULT answer = 1;
   const char* rewrite = nullptr;  // the handler writes this into a received text
@@ -53,10 +55,10 @@ class Peer {
     Peer* self = (Peer*)GetWindowLongPtrA(h, 0);
     if (!self) return DefWindowProcA(h, msg, wParam, lParam);
     if (msg == WM_COPYDATA) {
-      ReceiveCopyData(h, (HWND)wParam, (const COPYDATASTRUCT*)(intptr_t)lParam);
+      self->wire.Receive((HWND)wParam, (const COPYDATASTRUCT*)(intptr_t)lParam);
       return 1;
     }
-    Received r{msg, wParam, lParam, IsUnwrappedText(lParam), ""};
+    Received r{msg, wParam, lParam, self->wire.IsUnwrappedText(lParam), ""};
     if (r.isText) {
       char* text = (char*)(intptr_t)lParam;
       r.text = text;
@@ -95,7 +97,7 @@ TEST(CopyData, TextFormIsDeliveredAndTheResultComesBackCutTo16Bits) {
   Peer sender, receiver;
   char text[COPYDATA_TEXT] = "IP 7 1 10 3";
   receiver.answer = 0x12345;
-  int32_t r = SendCopyData(sender.hwnd, receiver.hwnd, 2189, 0x8007, (LPARAM)(intptr_t)text, 0,
+  int32_t r = sender.wire.Send(receiver.hwnd, 2189, 0x8007, (LPARAM)(intptr_t)text, 0,
                            COPYDATA_TEXT);
   ASSERT_EQ(receiver.got.size(), 1u);
   EXPECT_EQ(receiver.got[0].msg, 2189u);
@@ -110,16 +112,16 @@ TEST(CopyData, ReplyTextIsCopiedBackWithinTheGivenLength) {
   Peer sender, receiver;
   receiver.rewrite = "changed by handler";
   char text[64] = "original";
-  SendCopyData(sender.hwnd, receiver.hwnd, 2169, 0, (LPARAM)(intptr_t)text, sizeof text,
+  sender.wire.Send(receiver.hwnd, 2169, 0, (LPARAM)(intptr_t)text, sizeof text,
                COPYDATA_TEXT);
   EXPECT_STREQ(text, "changed by handler");
 
   char small[8] = "abc";
-  SendCopyData(sender.hwnd, receiver.hwnd, 2169, 0, (LPARAM)(intptr_t)small, 4, COPYDATA_TEXT);
+  sender.wire.Send(receiver.hwnd, 2169, 0, (LPARAM)(intptr_t)small, 4, COPYDATA_TEXT);
   EXPECT_STREQ(small, "cha") << "at most length bytes, terminated";
 
   char untouched[16] = "keep";
-  SendCopyData(sender.hwnd, receiver.hwnd, 2169, 0, (LPARAM)(intptr_t)untouched, 0,
+  sender.wire.Send(receiver.hwnd, 2169, 0, (LPARAM)(intptr_t)untouched, 0,
                COPYDATA_TEXT);
   EXPECT_STREQ(untouched, "keep");
 }
@@ -128,7 +130,7 @@ TEST(CopyData, NumberFormDeliversTheValue) {
   Peer sender, receiver;
   for (uint32_t v : {0u, 999u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
     receiver.got.clear();
-    SendCopyData(sender.hwnd, receiver.hwnd, 2180, 3, (LPARAM)v, 0, COPYDATA_NUMBER);
+    sender.wire.Send(receiver.hwnd, 2180, 3, (LPARAM)v, 0, COPYDATA_NUMBER);
     ASSERT_EQ(receiver.got.size(), 1u);
     EXPECT_FALSE(receiver.got[0].isText);
     EXPECT_EQ(receiver.got[0].lParam, (LPARAM)(int32_t)v) << "a signed 32-bit number";
@@ -162,7 +164,7 @@ TEST(CopyData, MalformedWrappedMessagesGetDefinedResults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     receiver.got.clear();
-    uint32_t replies = GetCopyDataReplyCount();
+    uint32_t replies = sender.wire.ReplyCount();
     // A private copy of exactly `size` bytes, so reading past it is caught.
     std::vector<char> data(c.bytes.begin(), c.bytes.end());
     LRESULT r = SendRawCopyData(sender.hwnd, receiver.hwnd, 2190, 9,
@@ -176,13 +178,13 @@ TEST(CopyData, MalformedWrappedMessagesGetDefinedResults) {
       EXPECT_EQ((uint32_t)receiver.got[0].lParam, c.value);
     else
       EXPECT_EQ(receiver.got[0].text, c.text);
-    EXPECT_EQ(GetCopyDataReplyCount(), replies + 1) << "every wrapped message is answered";
+    EXPECT_EQ(sender.wire.ReplyCount(), replies + 1) << "every wrapped message is answered";
   }
 }
 
 TEST(CopyData, NullStructureAndNullDataAreHarmless) {
   Peer sender, receiver;
-  EXPECT_EQ(ReceiveCopyData(receiver.hwnd, sender.hwnd, nullptr), 0);
+  EXPECT_EQ(receiver.wire.Receive(sender.hwnd, nullptr), 0);
   SendRawCopyData(sender.hwnd, receiver.hwnd, 2190, 0, nullptr, 16);
   SendRawCopyData(sender.hwnd, receiver.hwnd, 2189, 0, nullptr, 513);
   ASSERT_EQ(receiver.got.size(), 2u);
@@ -192,18 +194,21 @@ TEST(CopyData, NullStructureAndNullDataAreHarmless) {
 
 TEST(CopyData, AWrapped2984IsStoredAsTheReplyAndNeverDispatched) {
   Peer sender, receiver;
-  uint32_t before = GetCopyDataReplyCount();
   SendRawCopyData(sender.hwnd, receiver.hwnd, MSG_COPYDATA_REPLY, 5, "stored", 7);
   EXPECT_TRUE(receiver.got.empty());
-  EXPECT_EQ(GetCopyDataReplyCount(), before + 1);
-  EXPECT_EQ(GetCopyDataReplyValue(), 5);
-  EXPECT_STREQ(GetCopyDataReplyText(), "stored");
+  EXPECT_EQ(receiver.wire.ReplyCount(), 1u);
+  EXPECT_EQ(receiver.wire.ReplyValue(), 5);
+  EXPECT_STREQ(receiver.wire.ReplyText(), "stored");
+  // The reply belongs to the window it arrived on: another window of the
+  // process sees nothing of it.
+  EXPECT_EQ(sender.wire.ReplyCount(), 0u);
+  EXPECT_STREQ(sender.wire.ReplyText(), "");
 
   // A number-form reply keeps the reply text.
   char number[16] = "00000001";
   SendRawCopyData(sender.hwnd, receiver.hwnd, MSG_COPYDATA_REPLY, 6, number, sizeof number);
-  EXPECT_EQ(GetCopyDataReplyValue(), 6);
-  EXPECT_STREQ(GetCopyDataReplyText(), "stored");
+  EXPECT_EQ(receiver.wire.ReplyValue(), 6);
+  EXPECT_STREQ(receiver.wire.ReplyText(), "stored");
   EXPECT_TRUE(receiver.got.empty());
 }
 
@@ -211,21 +216,21 @@ TEST(CopyData, NoReplyGivesZeroAndLeavesTheCallersText) {
   Peer sender, receiver;
   receiver.answer = 44;
   char text[32] = "first";
-  ASSERT_EQ(SendCopyData(sender.hwnd, receiver.hwnd, 2189, 0, (LPARAM)(intptr_t)text, 0,
+  ASSERT_EQ(sender.wire.Send(receiver.hwnd, 2189, 0, (LPARAM)(intptr_t)text, 0,
                          COPYDATA_TEXT),
             44);
   HWND silent = MakeSilentWindow();
   strcpy(text, "mine");
-  EXPECT_EQ(SendCopyData(sender.hwnd, silent, 2189, 0, (LPARAM)(intptr_t)text, sizeof text,
+  EXPECT_EQ(sender.wire.Send(silent, 2189, 0, (LPARAM)(intptr_t)text, sizeof text,
                          COPYDATA_TEXT),
             0);
   EXPECT_STREQ(text, "mine");
-  EXPECT_EQ(SendCopyData(sender.hwnd, 0, 2189, 0, (LPARAM)(intptr_t)text, sizeof text,
+  EXPECT_EQ(sender.wire.Send(0, 2189, 0, (LPARAM)(intptr_t)text, sizeof text,
                          COPYDATA_TEXT),
             0);
   char block[COPYDATA_TEXT] = {0};
   char reply[16] = "x";
-  EXPECT_EQ(SendCopyDataBlock(sender.hwnd, silent, 2164, 0, block, reply, sizeof reply), 0);
+  EXPECT_EQ(sender.wire.SendBlock(silent, 2164, 0, block, reply, sizeof reply), 0);
   EXPECT_STREQ(reply, "");
   DestroyWindow(silent);
 }
@@ -239,7 +244,7 @@ TEST(CopyData, BlockFormSendsAll513Bytes) {
   block[512] = 'z';
   receiver.rewrite = "answer";
   char reply[COPYDATA_TEXT + 1];
-  EXPECT_EQ(SendCopyDataBlock(sender.hwnd, receiver.hwnd, 2164, 0, block, reply, sizeof reply),
+  EXPECT_EQ(sender.wire.SendBlock(receiver.hwnd, 2164, 0, block, reply, sizeof reply),
             1);
   ASSERT_EQ(receiver.got.size(), 1u);
   EXPECT_EQ(receiver.got[0].text, "\x01");
@@ -273,7 +278,7 @@ TEST(CopyDataMessenger, WrappedMessagesAreUnwrappedForTheOwnerAndAnswered) {
   ccopydata messenger(&owner, "cd_test", 1);
   Peer peer;
   char text[COPYDATA_TEXT] = "hello";
-  int32_t r = SendCopyData(peer.hwnd, messenger.GetWindow(), 2300, 4, (LPARAM)(intptr_t)text, 0,
+  int32_t r = peer.wire.Send(messenger.GetWindow(), 2300, 4, (LPARAM)(intptr_t)text, 0,
                            COPYDATA_TEXT);
   EXPECT_EQ(r, 3);
   ASSERT_EQ(owner.events.size(), 1u);

@@ -75,8 +75,8 @@ TEST(CsiLinkEvents, WrappedCommandTextsReachTheOwnerAndAreAnsweredWith1) {
   ccsilink link;
   link.Connect(&owner, 3);
   ccopydata peer(nullptr, "cd_peer", 0);
-  int32_t r = SendCopyData(peer.GetWindow(), link.GetLinkWindow(), 2189, 0,
-                           (LPARAM)(intptr_t) "IP 7 1 10 3", 0, COPYDATA_TEXT);
+  int32_t r = peer.Endpoint().Send(link.GetLinkWindow(), 2189, 0,
+                                   (LPARAM)(intptr_t) "IP 7 1 10 3", 0, COPYDATA_TEXT);
   EXPECT_EQ(r, 1);
   ASSERT_EQ(owner.events.size(), 1u);
   EXPECT_EQ(owner.events[0].code, EV_CSI_COMMAND);
@@ -85,7 +85,7 @@ TEST(CsiLinkEvents, WrappedCommandTextsReachTheOwnerAndAreAnsweredWith1) {
 
   // The same message in number form carries no text: refused, answered 0.
   owner.events.clear();
-  r = SendCopyData(peer.GetWindow(), link.GetLinkWindow(), 2189, 0, 5, 0, COPYDATA_NUMBER);
+  r = peer.Endpoint().Send(link.GetLinkWindow(), 2189, 0, 5, 0, COPYDATA_NUMBER);
   EXPECT_EQ(r, 0);
   EXPECT_TRUE(owner.events.empty());
 }

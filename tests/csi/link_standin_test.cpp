@@ -318,13 +318,14 @@ TEST_F(LinkWithStandin, AWrapped2984IsStoredAndNeverDispatched) {
   link_.RegisterDevice(7);
   int before = standin_->WaitLine("2184 ", kWait) + 1;
   ASSERT_GT(before, 0);
-  uint32_t replies = GetCopyDataReplyCount();
+  const ccopydataendpoint& wire = link_.Endpoint();
+  uint32_t replies = wire.ReplyCount();
   ASSERT_TRUE(standin_->Send("text 2984 5 hello"));
   int s = ServeLine("sent 2984 result=1", before);
   ASSERT_GE(s, 0);
-  EXPECT_EQ(GetCopyDataReplyCount(), replies + 1);
-  EXPECT_EQ(GetCopyDataReplyValue(), 5);
-  EXPECT_STREQ(GetCopyDataReplyText(), "hello");
+  EXPECT_EQ(wire.ReplyCount(), replies + 1);
+  EXPECT_EQ(wire.ReplyValue(), 5);
+  EXPECT_STREQ(wire.ReplyText(), "hello");
   EXPECT_TRUE(owner_.events.empty());
   EXPECT_EQ(CountPrefix("2984 ", before, s), 0) << "nothing answered a reply";
 }

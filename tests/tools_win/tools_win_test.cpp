@@ -163,10 +163,12 @@ class DriverWindow {
     window_ = CreateWindowExA(0, wc.lpszClassName, wc.lpszClassName, WS_OVERLAPPEDWINDOW, 0, 0,
                               100, 100, nullptr, nullptr, wc.hInstance, nullptr);
     SetWindowLongPtrA(window_, GWLP_USERDATA, (LONG_PTR)this);
+    wire_.SetWindow(window_);
   }
   ~DriverWindow() { DestroyWindow(window_); }
 
   HWND window_ = nullptr;
+  ccopydataendpoint wire_;
   int answers_ = 0;
   HWND answerWindow_ = nullptr;
   LPARAM answerWorkstation_ = 0;
@@ -178,7 +180,7 @@ class DriverWindow {
     if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
     switch (msg) {
       case WM_COPYDATA:
-        ReceiveCopyData(hwnd, (HWND)wParam, (const COPYDATASTRUCT*)lParam);
+        self->wire_.Receive((HWND)wParam, (const COPYDATASTRUCT*)lParam);
         return 1;
       case CSI_MSG_ANSWER:
         ++self->answers_;
@@ -186,7 +188,7 @@ class DriverWindow {
         self->answerWorkstation_ = lParam;
         return 0;
       case CSI_MSG_INCOMING:
-        if (IsUnwrappedText(lParam)) self->commands_.push_back((const char*)lParam);
+        if (self->wire_.IsUnwrappedText(lParam)) self->commands_.push_back((const char*)lParam);
         return 1;
       default:
         return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -227,11 +229,11 @@ TEST(StandinWindows, AnswersTheAnnounceAndWrappedMessagesAndSendsItsInput) {
 
   // A wrapped number and its reply; a direct registration.
   const HWND target = driver.answerWindow_;
-  const uint32_t replies = GetCopyDataReplyCount();
-  EXPECT_EQ(SendCopyData(driver.window_, target, CSI_MSG_STATUS, (int)(own & 0xFFFF), 4, 0,
-                         COPYDATA_NUMBER),
+  const uint32_t replies = driver.wire_.ReplyCount();
+  EXPECT_EQ(driver.wire_.Send(target, CSI_MSG_STATUS, (int)(own & 0xFFFF), 4, 0,
+                              COPYDATA_NUMBER),
             1);
-  EXPECT_EQ(GetCopyDataReplyCount(), replies + 1);
+  EXPECT_EQ(driver.wire_.ReplyCount(), replies + 1);
   standin.WaitLine("2034 " + ParamText(own & 0xFFFF) + " number=4");
   EXPECT_EQ(SendMessageA(target, CSI_MSG_REGISTER, (WPARAM)driver.window_, 7 | CSI_BIT15), 1);
   standin.WaitLine("2184 param=" + std::to_string(own) + " device=7 bit15");

@@ -99,6 +99,7 @@ cstandin::~cstandin() {
 
 bool cstandin::Create() {
   window_ = CreateHiddenWindow(kClassName, &cstandin::WindowProc, this);
+  wire_.SetWindow(window_);
   return window_ != 0;
 }
 
@@ -142,26 +143,26 @@ LRESULT cstandin::HandleCopyData(HWND sender, const COPYDATASTRUCT* cds) {
   int m = (int)((cds->dwData >> 16) & 0xFFFF);
   int p = (int)(cds->dwData & 0xFFFF);
   if (m == MSG_COPYDATA_REPLY) {
-    ReceiveCopyData(window_, sender, cds);
+    wire_.Receive(sender, cds);
     if (cds->cbData == COPYDATA_NUMBER)
       Print("%d %s number=%ld", m, Param(p).c_str(), HexValue(cds->lpData, cds->cbData));
     else
       Print("%d %s %s", m, Param(p).c_str(),
-            Printable(GetCopyDataReplyText(), COPYDATA_TEXT).c_str());
+            Printable(wire_.ReplyText(), COPYDATA_TEXT).c_str());
     return 1;
   }
   if (m < WM_USER) {
     // Window-system messages are not handed on (the reply says 0).
     Print("%d %s refused", m, Param(p).c_str());
-    ReceiveCopyData(window_, sender, cds);
+    wire_.Receive(sender, cds);
     return 1;
   }
-  // ReceiveCopyData hands the unwrapped message straight back to this
+  // The endpoint hands the unwrapped message straight back to this
   // window: the first message that arrives now is that one.
   pendingForm_ = cds->cbData == COPYDATA_NUMBER ? COPYDATA_NUMBER : COPYDATA_TEXT;
   pendingSize_ = cds->cbData;
   pendingMessage_ = m;
-  ReceiveCopyData(window_, sender, cds);
+  wire_.Receive(sender, cds);
   pendingForm_ = 0;
   return 1;
 }
@@ -171,8 +172,8 @@ LRESULT cstandin::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     return HandleCopyData((HWND)wParam, (const COPYDATASTRUCT*)(intptr_t)lParam);
 
   if (pendingForm_ != 0 && (int)msg == pendingMessage_ &&
-      (pendingForm_ == COPYDATA_NUMBER || IsUnwrappedText(lParam))) {
-    // A wrapped message, unwrapped by ReceiveCopyData: print it decoded and
+      (pendingForm_ == COPYDATA_NUMBER || wire_.IsUnwrappedText(lParam))) {
+    // A wrapped message, unwrapped by the endpoint: print it decoded and
     // answer 1 (the reply carries it back).
     int form = pendingForm_;
     DWORD cb = pendingSize_;
@@ -348,10 +349,9 @@ bool cstandin::Execute(const std::string& rawLine) {
     if (word == "send") {
       r = SendMessageA(target, (UINT)m, (WPARAM)a, (LPARAM)b);
     } else if (word == "number") {
-      r = SendCopyData(window_, target, (int)m, (int)a, (LPARAM)b, 0, COPYDATA_NUMBER);
+      r = wire_.Send(target, (int)m, (int)a, (LPARAM)b, 0, COPYDATA_NUMBER);
     } else if (word == "text") {
-      r = SendCopyData(window_, target, (int)m, (int)a, (LPARAM)(intptr_t)rest.c_str(), 0,
-                       COPYDATA_TEXT);
+      r = wire_.Send(target, (int)m, (int)a, (LPARAM)(intptr_t)rest.c_str(), 0, COPYDATA_TEXT);
     } else {
       std::vector<unsigned char> bytes;
       for (size_t i = 0; i + 1 < rest.size(); i += 2)
@@ -368,8 +368,8 @@ bool cstandin::Execute(const std::string& rawLine) {
 
   // Anything else is a command text for the driver.
   if (!NeedTarget(&target)) return true;
-  int32_t r = SendCopyData(window_, target, CSI_MSG_INCOMING, 0, (LPARAM)(intptr_t)line.c_str(),
-                           0, COPYDATA_TEXT);
+  int32_t r = wire_.Send(target, CSI_MSG_INCOMING, 0, (LPARAM)(intptr_t)line.c_str(), 0,
+                         COPYDATA_TEXT);
   Print("sent %d result=%d", (int)CSI_MSG_INCOMING, r);
   return true;
 }

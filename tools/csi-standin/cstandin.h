@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bncs/ccopydataendpoint.h"
 #include "platform/window.h"
 
 #ifdef _WIN32
@@ -59,6 +60,7 @@ class cstandin {
   int workstation_;
   FILE* out_;
   HWND window_;
+  ccopydataendpoint wire_;
   HWND registered_;    // window of the driver that registered last
   int device_;         // its device number
   HWND announced_;     // window that announced last
