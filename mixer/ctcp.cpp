@@ -281,8 +281,8 @@ void ctcp::ResumeReading() {
   }
   // Asking again brings a read notification at once when bytes wait, and
   // the close when the peer has gone meanwhile.
-  if (WSAAsyncSelect(connectionSocket_, window_, TCP_NOTIFY_MESSAGE, FD_READ | FD_WRITE | FD_CLOSE) ==
-      SOCKET_ERROR) {
+  if (WSAAsyncSelect(connectionSocket_, window_, TCP_NOTIFY_MESSAGE,
+                     FD_READ | FD_WRITE | FD_CLOSE) == SOCKET_ERROR) {
     Trace("CTCP : Instance Id %d could not resume reading on socket 0x%x", instanceId_,
           static_cast<unsigned>(connectionSocket_));
   }
