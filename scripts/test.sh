@@ -32,8 +32,11 @@ if [ "${ZV_WINDOWS:-1}" != 0 ]; then
   # program they would keep its output pipe open, and ctest would wait on it
   # until the listing of the tests times out. The wineserver is ended before
   # the X server goes, or it would outlive it.
-  # Then the installer must install silently, as an administrator's
-  # deployment runs it.
+  # Now and then a test program starting beside another loses its
+  # connection to the wineserver at once ("wine client error: recvmsg:
+  # Connection reset by peer") before any of its own code runs; only then are
+  # the failed programs run once more. Then the installer must install
+  # silently, as an administrator's deployment runs it.
   version=$(sed -n 's/^#define DRIVER_VERSION "\(.*\)"/\1/p' app/driverinfo.h)
   (
     export WINEPREFIX="$windir/wine-tests" WINEARCH=win64 WINEDEBUG=-all
@@ -42,7 +45,11 @@ if [ "${ZV_WINDOWS:-1}" != 0 ]; then
     cd "$windir"
     "${xvfb[@]}" sh -c '[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1; wineserver -p;
       wine cmd /c exit >/dev/null 2>&1 </dev/null;
-      ctest --output-on-failure -j2 --timeout 300; rc=$?;
+      ctest --output-on-failure -j2 --timeout 300 >ctest-wine.log 2>&1; rc=$?; cat ctest-wine.log;
+      if [ $rc -ne 0 ] && grep -q "wine client error" ctest-wine.log; then
+        echo "== a test program lost its wineserver connection (Wine, not the test): those that failed once more";
+        ctest --rerun-failed --output-on-failure --timeout 300; rc=$?;
+      fi;
       if [ $rc -eq 0 ] && [ -f "$ZV_SETUP" ]; then
         rm -rf "$WINEPREFIX/drive_c/zv-setup-check"
         wine "$ZV_SETUP" /S "/D=C:\zv-setup-check" </dev/null >/dev/null 2>&1
