@@ -146,8 +146,6 @@ class ctallyengine final : private ccallback {
   // Stores a changed slot value and publishes it (0 and nothing done when
   // unchanged); shown while diagnostics are on, traced, counted while TxRx.
   int ProcessSlotUpdate(int slot, const char* value);
-  // The same without the report, trace and count.
-  int UpdateSlot(int slot, const char* value);
   // Polls, queries and info writes from the CSI client.
   void HandleCsiCommand(const char* text);
   void HandleInfoWrite(const char* text);
@@ -180,7 +178,6 @@ class ctallyengine final : private ccallback {
   void DecodeOutputStatusMessage(const unsigned char* message);
   void SetTally(int bank, int slot, int column, int bit, int value);
   void UpdateSourceTally();
-  int PublishSlotChange(int slot, const char* value, bool report);
   void MakeDataFolder(const char* folder);
   // Writes a slot value to the table and reports when the file stops (or
   // starts again) taking values.

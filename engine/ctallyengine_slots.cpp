@@ -85,14 +85,6 @@ int ctallyengine::SendRevertive(int device, int slot, const char* text, int para
 }
 
 int ctallyengine::ProcessSlotUpdate(int slot, const char* value) {
-  return PublishSlotChange(slot, value, true);
-}
-
-int ctallyengine::UpdateSlot(int slot, const char* value) {
-  return PublishSlotChange(slot, value, false);
-}
-
-int ctallyengine::PublishSlotChange(int slot, const char* value, bool report) {
   if (!table_ || !value) return 0;
   if (table_->SlotEquals(slot, value)) return 0;
   char old[SLOT_TEXT] = "";
@@ -102,16 +94,14 @@ int ctallyengine::PublishSlotChange(int slot, const char* value, bool report) {
   // goes out.
   char text[SLOT_TEXT];
   snprintf(text, sizeof text, "%s", value);
-  if (report) {
-    if (diagnosticMode_) AddMessage("Update : Slot %d = %s, New = %s", slot, old, text);
-    Trace(
-        "*********************************************** ProcessSlotUpdate : Slot %d = Old = "
-        "%s, New = %s",
-        slot, old, text);
-  }
+  if (diagnosticMode_) AddMessage("Update : Slot %d = %s, New = %s", slot, old, text);
+  Trace(
+      "*********************************************** ProcessSlotUpdate : Slot %d = Old = "
+      "%s, New = %s",
+      slot, old, text);
   StoreSlot(slot, text);
   int sent = SendRevertive(deviceNumber_, slot, text, 0, false, false);
-  if (report && txrxMode_ == TXRX_TXRX) ++counters_.bncsTx;
+  if (txrxMode_ == TXRX_TXRX) ++counters_.bncsTx;
   return sent;
 }
 
