@@ -223,8 +223,11 @@ TEST_F(Bus, TimedBroadcastIsNotHeldByAHungProcessAndStillTakesNestedAnswers) {
   EXPECT_LT(SecondsSince(start), 5.0);
   EXPECT_EQ(0u, r);
   ASSERT_EQ(1, Count(2032));
-  for (const Record& rec : g_log)
-    if (rec.msg == 2032) EXPECT_EQ(c, static_cast<HWND>(rec.wParam));
+  for (const Record& rec : g_log) {
+    if (rec.msg == 2032) {
+      EXPECT_EQ(c, static_cast<HWND>(rec.wParam));
+    }
+  }
   EXPECT_EQ(55, g_statusResult);
 
   // b owes that answer still, so it counts as hung and is skipped at once,
