@@ -3,14 +3,9 @@
 include(${CMAKE_SOURCE_DIR}/cmake/windows.cmake)
 set(ZV_APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/artwork.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/frame_connection.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/frame_dispatch.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/frame_messages.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/frame_modes.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/frame_slots.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/frame_startup.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/frame_window.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/textformat.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/cwxdriverloop.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_view.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_window.cpp)
 if(NOT WIN32)
   # Windows delivers the close requests and runs the window messages itself:
   # the signal bridge and the event-loop seam of the port layer are Linux's.
@@ -19,10 +14,9 @@ if(NOT WIN32)
     ${CMAKE_CURRENT_LIST_DIR}/cwxmainloop.cpp)
 endif()
 add_library(zv_app STATIC ${ZV_APP_SOURCES})
-# The frame's header hands on wx and ccallback; the engine hands on the
-# components the frame shows (slot table, banks, queue).
-target_link_libraries(zv_app PUBLIC wx_gui zv_engine
-                      PRIVATE zv_csi zv_mixer zv_support zv_platform)
+# The frame's header hands on wx and the driver's view.
+target_link_libraries(zv_app PUBLIC wx_gui zv_driver
+                      PRIVATE zv_support zv_platform)
 
 if(WIN32)
   add_executable(zelvanor WIN32 ${CMAKE_CURRENT_LIST_DIR}/zelvanorApp.cpp

@@ -1,9 +1,11 @@
 // Construction of the main window: a fixed-size frame with the logo, the two
 // counter group boxes, the connection indicator bar, the message list, the
-// menus, a one-field status bar and the four timers; and the handlers of
-// Quit, the window close and About.
+// menus, a one-field status bar and the display's timers; its stored
+// position; and the handlers of the menus and the window close.
 #include <cstdio>
+#include <memory>
 
+#include <wx/config.h>
 #include <wx/intl.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
@@ -18,48 +20,42 @@
 #endif
 
 #include "app/artwork.h"
-#include "app/driverinfo.h"
 #include "app/frametext.h"
 #include "app/zelvanorFrame.h"
-#include "bncs/ccsilink.h"
-#include "bncs/cprofile.h"
-#include "engine/ctallyengine.h"
-#include "mixer/ctcp.h"
-#include "support/clogfile.h"
-#include "support/diagnostics.h"
+#include "driver/cdriver.h"
+#include "driver/driverinfo.h"
 #include "support/libversion.h"
+
+namespace {
 
 // Fresh identifiers, taken once at program start in this order (one
 // translation unit, so the order of definition is the order of allocation).
-const long zelvanorFrame::ID_NETGROUPBOX = wxNewId();
-const long zelvanorFrame::ID_DEVGROUPBOX = wxNewId();
-const long zelvanorFrame::ID_LOGOBITMAP = wxNewId();
-const long zelvanorFrame::ID_LISTBOX1 = wxNewId();
-const long zelvanorFrame::ID_VERTICALSHIM = wxNewId();
-const long zelvanorFrame::ID_NETTX = wxNewId();
-const long zelvanorFrame::ID_DEVTX = wxNewId();
-const long zelvanorFrame::ID_NETRX = wxNewId();
-const long zelvanorFrame::ID_DEVRX = wxNewId();
-const long zelvanorFrame::ID_NETTXLABEL = wxNewId();
-const long zelvanorFrame::ID_DEVTXLABEL = wxNewId();
-const long zelvanorFrame::ID_NETRXLABEL = wxNewId();
-const long zelvanorFrame::ID_DEVRXLABEL = wxNewId();
-const long zelvanorFrame::ID_STATICTEXT1 = wxNewId();
-const long zelvanorFrame::ID_MENU_QUIT = wxNewId();
-const long zelvanorFrame::ID_MENU_MEBANKS = wxNewId();
-const long zelvanorFrame::ID_MENU_DIAGNOSTICS = wxNewId();
-const long zelvanorFrame::ID_MENU_LOGGING = wxNewId();
-const long zelvanorFrame::ID_MENU_CAPTURE = wxNewId();
-const long zelvanorFrame::ID_MENU_CLEARLIST = wxNewId();
-const long zelvanorFrame::ID_MENU_CLEARCOUNTERS = wxNewId();
-const long zelvanorFrame::ID_MENU_ABOUT = wxNewId();
-const long zelvanorFrame::ID_STATUSBAR1 = wxNewId();
-const long zelvanorFrame::ID_TIMER_COUNTERS = wxNewId();
-const long zelvanorFrame::ID_TIMER_QUEUE = wxNewId();
-const long zelvanorFrame::ID_TIMER_RECONNECT = wxNewId();
-const long zelvanorFrame::ID_TIMER_SPARE = wxNewId();
-
-namespace {
+const long ID_NETGROUPBOX = wxNewId();
+const long ID_DEVGROUPBOX = wxNewId();
+const long ID_LOGOBITMAP = wxNewId();
+const long ID_LISTBOX1 = wxNewId();
+const long ID_VERTICALSHIM = wxNewId();
+const long ID_NETTX = wxNewId();
+const long ID_DEVTX = wxNewId();
+const long ID_NETRX = wxNewId();
+const long ID_DEVRX = wxNewId();
+const long ID_NETTXLABEL = wxNewId();
+const long ID_DEVTXLABEL = wxNewId();
+const long ID_NETRXLABEL = wxNewId();
+const long ID_DEVRXLABEL = wxNewId();
+const long ID_STATICTEXT1 = wxNewId();
+const long ID_MENU_QUIT = wxNewId();
+const long ID_MENU_MEBANKS = wxNewId();
+const long ID_MENU_DIAGNOSTICS = wxNewId();
+const long ID_MENU_LOGGING = wxNewId();
+const long ID_MENU_CAPTURE = wxNewId();
+const long ID_MENU_CLEARLIST = wxNewId();
+const long ID_MENU_CLEARCOUNTERS = wxNewId();
+const long ID_MENU_ABOUT = wxNewId();
+const long ID_STATUSBAR1 = wxNewId();
+const long ID_TIMER_COUNTERS = wxNewId();
+const long ID_TIMER_LINES = wxNewId();
+const long ID_TIMER_SPARE = wxNewId();
 
 // Client area of the window; nothing is laid out by sizers.
 const int CLIENT_WIDTH = 602;
@@ -84,35 +80,25 @@ wxFont ArialFont(int points) {
                 "Arial", wxFONTENCODING_DEFAULT);
 }
 
+// The window position lives in the GUI library's own store under these
+// names. On Linux the store keeps its values in a per-user file; a store
+// limited to the global file would silently keep nothing.
+std::unique_ptr<wxConfig> OpenPositionStore() {
+  return std::unique_ptr<wxConfig>(new wxConfig("zelvanor", "tavrine", wxEmptyString,
+                                                wxEmptyString, wxCONFIG_USE_LOCAL_FILE));
+}
+
 }  // namespace
 
 zelvanorFrame::zelvanorFrame(wxWindow* parent, wxWindowID id)
-    : m_netRxLabel(nullptr), m_indicator(nullptr), m_netTxLabel(nullptr), m_netTx(nullptr),
-      m_toolsMenu(nullptr), m_verticalShim(nullptr), m_loggingItem(nullptr), m_devRx(nullptr),
-      m_devRxLabel(nullptr), m_netGroupBox(nullptr), m_devGroupBox(nullptr),
-      m_diagnosticsItem(nullptr), m_netRx(nullptr), m_statusBar(nullptr), m_logo(nullptr),
-      m_clearCountersItem(nullptr), m_devTx(nullptr), m_captureItem(nullptr),
-      m_meBanksItem(nullptr), m_optionsMenu(nullptr), m_devTxLabel(nullptr), m_listBox(nullptr),
-      m_linesHeld(0), m_heldLineCount(0), m_sinkGuard{this}, m_workstation(0), m_loggingMode(0), m_captureMode(0), m_windowX(150), m_windowY(100), m_mixerPort(0),
-      m_ready(false), m_systemType(0),
+    : m_driver(nullptr), m_netGroupBox(nullptr), m_devGroupBox(nullptr), m_logo(nullptr),
+      m_listBox(nullptr), m_verticalShim(nullptr), m_netTx(nullptr), m_devTx(nullptr),
+      m_netRx(nullptr), m_devRx(nullptr), m_indicator(nullptr), m_statusBar(nullptr),
+      m_meBanksItem(nullptr), m_diagnosticsItem(nullptr), m_loggingItem(nullptr),
+      m_captureItem(nullptr), m_waitingLines(LIST_LIMIT), m_waitingCount(0),
       m_positionLoaded(false) {
-  m_mixerAddress[0] = '\0';
-  m_systemPath[0] = '\0';
-  m_logFolder[0] = '\0';
-  m_configFolder[0] = '\0';
-  m_configPath[0] = '\0';
-  m_heldLines.resize(LIST_LIMIT);
-  // What is meant for the user reaches this window's message list (and the
-  // log) through the diagnostics path, from the window and from the engine.
-  SetDiagUserSink(&zelvanorFrame::ShowUserLine, this);
-
   Create(parent, id, _("wxWidgets app"), wxDefaultPosition, wxDefaultSize,
          wxDEFAULT_FRAME_STYLE, "wxID_ANY");
-
-  // The engine has no parts before start-up; until then its drain, counters
-  // and banks are empty.
-  m_engine.reset(new ctallyengine());
-  ConnectEngine();
 
   BuildControls();
   BuildMenus();
@@ -130,15 +116,39 @@ zelvanorFrame::zelvanorFrame(wxWindow* parent, wxWindowID id)
   SetArtwork();
 
   LoadExceptionHandler();
-
-  m_ready = false;
 }
 
-// The components go with the members, in the order they are declared in
-// reverse, and before the child windows, so the message list still takes what
-// they say while they close. The timers are members and stop as they are
-// destroyed.
-zelvanorFrame::~zelvanorFrame() {}
+// What the driver says from now on is shown nowhere. The timers are members
+// and stop as they are destroyed.
+zelvanorFrame::~zelvanorFrame() {
+  if (m_driver) m_driver->DetachView();
+}
+
+void zelvanorFrame::Attach(cdriver* driver) {
+  m_driver = driver;
+  LoadWindowPosition();
+}
+
+void zelvanorFrame::LoadWindowPosition() {
+  std::unique_ptr<wxConfig> store = OpenPositionStore();
+  long x = 150, y = 100;
+  if (!store->Read("ScreenPosX", &x)) x = 150;
+  if (!store->Read("ScreenPosY", &y)) y = 100;
+  Move(static_cast<int>(x), static_cast<int>(y));
+  m_positionLoaded = true;
+}
+
+void zelvanorFrame::SaveWindowPosition() {
+  wxPoint position = GetPosition();
+  // -32000 is what a minimised window reports on some systems; here a
+  // minimised window is asked directly, and keeps the stored position too.
+  if (!m_positionLoaded || position.x == -32000 || position.y == -32000 || IsIconized()) return;
+  std::unique_ptr<wxConfig> store = OpenPositionStore();
+  store->Write("ScreenPosX", static_cast<long>(position.x));
+  store->Write("ScreenPosY", static_cast<long>(position.y));
+}  // the store writes its file as it goes
+
+void zelvanorFrame::Leaving() { SaveWindowPosition(); }
 
 void zelvanorFrame::BuildControls() {
   m_netGroupBox = new wxStaticBox(this, ID_NETGROUPBOX, _("BNCS Messages"), wxPoint(160, 0),
@@ -174,22 +184,22 @@ void zelvanorFrame::BuildControls() {
   m_devRx->SetFont(ArialFont(10));
 
   const long labelStyle = wxALIGN_RIGHT | wxST_NO_AUTORESIZE;
-  m_netTxLabel =
+  wxStaticText* netTxLabel =
       GroupText(m_netGroupBox, ID_NETTXLABEL, _("Tx "), wxPoint(168, 24),
                 wxSize(24, 16), labelStyle, "ID_NETTXLABEL");
-  m_netTxLabel->SetFont(ArialFont(10));
-  m_devTxLabel =
+  netTxLabel->SetFont(ArialFont(10));
+  wxStaticText* devTxLabel =
       GroupText(m_devGroupBox, ID_DEVTXLABEL, _("Tx "), wxPoint(392, 24),
                 wxSize(24, 16), labelStyle, "ID_DEVTXLABEL");
-  m_devTxLabel->SetFont(ArialFont(10));
-  m_netRxLabel =
+  devTxLabel->SetFont(ArialFont(10));
+  wxStaticText* netRxLabel =
       GroupText(m_netGroupBox, ID_NETRXLABEL, _("Rx "), wxPoint(272, 24),
                 wxSize(24, 16), labelStyle, "ID_NETRXLABEL");
-  m_netRxLabel->SetFont(ArialFont(10));
-  m_devRxLabel =
+  netRxLabel->SetFont(ArialFont(10));
+  wxStaticText* devRxLabel =
       GroupText(m_devGroupBox, ID_DEVRXLABEL, _("Rx "), wxPoint(496, 24),
                 wxSize(24, 16), labelStyle, "ID_DEVRXLABEL");
-  m_devRxLabel->SetFont(ArialFont(10));
+  devRxLabel->SetFont(ArialFont(10));
 
   m_indicator = new wxStaticText(this, ID_STATICTEXT1, wxEmptyString, wxPoint(152, 52),
                                  wxSize(448, 4), 0, "ID_STATICTEXT1");
@@ -203,30 +213,29 @@ void zelvanorFrame::BuildMenus() {
                                   _("Quit the application"), wxITEM_NORMAL));
   menuBar->Append(fileMenu, _("&File"));
 
-  m_optionsMenu = new wxMenu();
-  m_meBanksItem = new wxMenuItem(m_optionsMenu, ID_MENU_MEBANKS, _("&Enable ME Banks"),
+  wxMenu* optionsMenu = new wxMenu();
+  m_meBanksItem = new wxMenuItem(optionsMenu, ID_MENU_MEBANKS, _("&Enable ME Banks"),
                                  wxEmptyString, wxITEM_CHECK);
-  m_optionsMenu->Append(m_meBanksItem);
-  menuBar->Append(m_optionsMenu, _("&Options"));
+  optionsMenu->Append(m_meBanksItem);
+  menuBar->Append(optionsMenu, _("&Options"));
 
-  m_toolsMenu = new wxMenu();
+  wxMenu* toolsMenu = new wxMenu();
   m_diagnosticsItem =
-      new wxMenuItem(m_toolsMenu, ID_MENU_DIAGNOSTICS, _("&Diagnostics"),
+      new wxMenuItem(toolsMenu, ID_MENU_DIAGNOSTICS, _("&Diagnostics"),
                      _("Toggles diagnostic information on and off"), wxITEM_CHECK);
-  m_toolsMenu->Append(m_diagnosticsItem);
-  m_loggingItem = new wxMenuItem(m_toolsMenu, ID_MENU_LOGGING, _("&Logging"),
+  toolsMenu->Append(m_diagnosticsItem);
+  m_loggingItem = new wxMenuItem(toolsMenu, ID_MENU_LOGGING, _("&Logging"),
                                  _("Toggles logging on and off"), wxITEM_CHECK);
-  m_toolsMenu->Append(m_loggingItem);
-  m_captureItem = new wxMenuItem(m_toolsMenu, ID_MENU_CAPTURE, _("Capture &Data"),
+  toolsMenu->Append(m_loggingItem);
+  m_captureItem = new wxMenuItem(toolsMenu, ID_MENU_CAPTURE, _("Capture &Data"),
                                  wxEmptyString, wxITEM_CHECK);
-  m_toolsMenu->Append(m_captureItem);
-  m_toolsMenu->AppendSeparator();
-  m_toolsMenu->Append(new wxMenuItem(m_toolsMenu, ID_MENU_CLEARLIST, _("Clear &List Box"),
+  toolsMenu->Append(m_captureItem);
+  toolsMenu->AppendSeparator();
+  toolsMenu->Append(new wxMenuItem(toolsMenu, ID_MENU_CLEARLIST, _("Clear &List Box"),
                                      _("Clears the List Box"), wxITEM_NORMAL));
-  m_clearCountersItem = new wxMenuItem(m_toolsMenu, ID_MENU_CLEARCOUNTERS, _("Clear &Counters"),
-                                       _("Clears the TxRx Counters"), wxITEM_NORMAL);
-  m_toolsMenu->Append(m_clearCountersItem);
-  menuBar->Append(m_toolsMenu, _("&Tools"));
+  toolsMenu->Append(new wxMenuItem(toolsMenu, ID_MENU_CLEARCOUNTERS, _("Clear &Counters"),
+                                   _("Clears the TxRx Counters"), wxITEM_NORMAL));
+  menuBar->Append(toolsMenu, _("&Tools"));
 
   wxMenu* helpMenu = new wxMenu();
   helpMenu->Append(new wxMenuItem(helpMenu, ID_MENU_ABOUT, _("&About\tF1"),
@@ -248,10 +257,8 @@ void zelvanorFrame::BuildStatusBar() {
 void zelvanorFrame::StartTimers() {
   m_counterTimer.SetOwner(this, ID_TIMER_COUNTERS);
   m_counterTimer.Start(1000, false);
-  m_queueTimer.SetOwner(this, ID_TIMER_QUEUE);
-  m_queueTimer.Start(100, false);
-  m_reconnectTimer.SetOwner(this, ID_TIMER_RECONNECT);
-  m_reconnectTimer.Start(10000, false);
+  m_lineTimer.SetOwner(this, ID_TIMER_LINES);
+  m_lineTimer.Start(LINE_INTERVAL_MS, false);
   m_spareTimer.SetOwner(this, ID_TIMER_SPARE);
   m_spareTimer.Start(2000, false);
 }
@@ -266,8 +273,7 @@ void zelvanorFrame::ConnectHandlers() {
   Bind(wxEVT_MENU, &zelvanorFrame::OnClearCounters, this, ID_MENU_CLEARCOUNTERS);
   Bind(wxEVT_MENU, &zelvanorFrame::OnAbout, this, ID_MENU_ABOUT);
   Bind(wxEVT_TIMER, &zelvanorFrame::OnCounterTimer, this, ID_TIMER_COUNTERS);
-  Bind(wxEVT_TIMER, &zelvanorFrame::OnQueueTimer, this, ID_TIMER_QUEUE);
-  Bind(wxEVT_TIMER, &zelvanorFrame::OnReconnectTimer, this, ID_TIMER_RECONNECT);
+  Bind(wxEVT_TIMER, &zelvanorFrame::OnLineTimer, this, ID_TIMER_LINES);
   Bind(wxEVT_TIMER, &zelvanorFrame::OnSpareTimer, this, ID_TIMER_SPARE);
   Bind(wxEVT_CLOSE_WINDOW, &zelvanorFrame::OnClose, this);
 }
@@ -288,25 +294,57 @@ void zelvanorFrame::LoadExceptionHandler() {
 #ifdef _WIN32
   // An optional crash reporter that an installation may put beside the
   // program; it hooks itself in when loaded and stays for the process.
-  if (LoadLibraryA("exchndl.dll")) AddMessage("Exception handler dll loaded.");
+  if (LoadLibraryA("exchndl.dll")) ShowLine("Exception handler dll loaded.");
 #endif
   // Linux has no such library: the line never appears there.
 }
 
-void zelvanorFrame::OnQuit(wxCommandEvent& event) { Shutdown(); }
+// Closing cannot be vetoed or confirmed: every close ends the program, and
+// the driver ends it.
+void zelvanorFrame::OnQuit(wxCommandEvent& event) {
+  if (m_driver) m_driver->Shutdown();
+  Destroy();
+}
 
-// Closing cannot be vetoed or confirmed: every close ends the program.
-void zelvanorFrame::OnClose(wxCloseEvent& event) { Shutdown(); }
+void zelvanorFrame::OnClose(wxCloseEvent& event) {
+  if (m_driver) m_driver->Shutdown();
+  Destroy();
+}
 
 void zelvanorFrame::OnSpareTimer(wxTimerEvent& event) {}
 
 void zelvanorFrame::OnAbout(wxCommandEvent& event) {
   char version[32] = "";
   GetLibraryVersion(version, sizeof version);
-  char text[MESSAGE_SIZE];
+  char text[512];
   snprintf(text, sizeof text,
            "%s : Kahuna Driver Application\nApplication Version %s\nCVCORE API Version "
            "%s\nCompiled : %s - %s",
            DRIVER_NAME, DRIVER_VERSION, version, __DATE__, __TIME__);
   wxMessageBox(FromDriverText(text), _("zelvanor : About..."), wxOK | wxCENTRE, this);
+}
+
+void zelvanorFrame::OnDiagnostics(wxCommandEvent& event) {
+  if (m_driver) m_driver->SetDiagnosticMode(m_driver->Switches().diagnostics ? 0 : 1);
+}
+
+void zelvanorFrame::OnLogging(wxCommandEvent& event) {
+  if (m_driver) m_driver->SetLoggingMode(m_driver->Switches().logging ? 0 : 1);
+}
+
+void zelvanorFrame::OnCaptureData(wxCommandEvent& event) {
+  if (m_driver) m_driver->SetCaptureMode(m_driver->Switches().capture ? 0 : 1);
+}
+
+void zelvanorFrame::OnEnableMEBanks(wxCommandEvent& event) {
+  if (m_driver) m_driver->SetMEBankMode(m_driver->Switches().meBanks ? 0 : 1);
+}
+
+void zelvanorFrame::OnClearListBox(wxCommandEvent& event) {
+  m_listBox->Clear();
+  m_waitingCount = 0;
+}
+
+void zelvanorFrame::OnClearCounters(wxCommandEvent& event) {
+  if (m_driver) m_driver->ClearCounters();
 }

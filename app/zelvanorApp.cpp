@@ -2,8 +2,10 @@
 
 #include <wx/image.h>
 
+#include "app/cwxdriverloop.h"
 #include "app/zelvanorFrame.h"
 #include "bncs/installhooks.h"
+#include "driver/cdriver.h"
 #ifndef _WIN32
 #include "app/cstopsignals.h"
 #include "app/cwxmainloop.h"
@@ -11,6 +13,10 @@
 #endif
 
 wxIMPLEMENT_APP(zelvanorApp);
+
+zelvanorApp::zelvanorApp() {}
+
+zelvanorApp::~zelvanorApp() {}
 
 bool zelvanorApp::OnInit() {
 #ifndef _WIN32
@@ -26,13 +32,19 @@ bool zelvanorApp::OnInit() {
   InstallSystemLookups();
   wxInitAllImageHandlers();
   zelvanorFrame* frame = new zelvanorFrame(nullptr, wxID_ANY);
+  loop_.reset(new cwxdriverloop());
+  driver_.reset(new cdriver(*loop_, *frame));
+  frame->Attach(driver_.get());
 #ifndef _WIN32
   // Stopped by the system (SIGTERM, Ctrl-C, hang-up): leave as a closed
   // window does, deregistered and with the position saved. On Windows the
   // end of a session closes the window, which ends in Shutdown as well.
-  cstopsignals::Install([frame] { frame->Shutdown(); });
+  cdriver* driver = driver_.get();
+  cstopsignals::Install([driver] { driver->Shutdown(); });
 #endif
-  frame->Initialise(argc, argv);
+  // The digits of the argument are ASCII in any encoding.
+  wxString argument = argc > 1 ? wxString(argv[1]) : wxString();
+  driver_->Start(argc > 1 ? argument.utf8_str().data() : nullptr);
   frame->Show();
   SetTopWindow(frame);
   return true;

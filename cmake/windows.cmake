@@ -1,6 +1,6 @@
-# Windows resources: the driver's version, read once from app/driverinfo.h so
+# Windows resources: the driver's version, read once from driver/driverinfo.h so
 # that the About box, the version resources and the package name agree.
-file(STRINGS ${CMAKE_SOURCE_DIR}/app/driverinfo.h _zv_version_line REGEX "#define DRIVER_VERSION")
+file(STRINGS ${CMAKE_SOURCE_DIR}/driver/driverinfo.h _zv_version_line REGEX "#define DRIVER_VERSION")
 string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+" ZV_VERSION "${_zv_version_line}")
 string(REPLACE "." "," ZV_VERSION_COMMAS "${ZV_VERSION}")
 

@@ -25,7 +25,7 @@ cmake --build "$build" -j"$(nproc)"
 exes=("$build/app/zelvanor.exe" "$build/tools/csi-standin.exe" "$build/tools/mixer-sim.exe")
 bash scripts/check-windows-imports.sh "${exes[@]}"
 
-version=$(sed -n 's/^#define DRIVER_VERSION "\(.*\)"/\1/p' app/driverinfo.h)
+version=$(sed -n 's/^#define DRIVER_VERSION "\(.*\)"/\1/p' driver/driverinfo.h)
 name="zelvanor-$version-windows-x64"
 stage="$build/package/$name"
 rm -rf "$stage"

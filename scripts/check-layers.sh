@@ -11,6 +11,7 @@ LAYERS=(
   storage
   mixer,bncs
   engine
+  driver
   app,tools
   tests
   bench,fuzz
@@ -20,7 +21,7 @@ LAYERS=(
 # The driver's libraries never include them; those folders themselves, tools
 # and everything on the top layer may.
 OFF_PATH=extra
-DRIVER_FOLDERS=(platform support storage mixer bncs engine app)
+DRIVER_FOLDERS=(platform support storage mixer bncs engine driver app)
 #
 #   scripts/check-layers.sh [ROOT]   ROOT: the checkout (default: this one)
 set -euo pipefail

@@ -37,7 +37,7 @@ if [ "${ZV_WINDOWS:-1}" != 0 ]; then
   # Connection reset by peer") before any of its own code runs; only then are
   # the failed programs run once more. Then the installer must install
   # silently, as an administrator's deployment runs it.
-  version=$(sed -n 's/^#define DRIVER_VERSION "\(.*\)"/\1/p' app/driverinfo.h)
+  version=$(sed -n 's/^#define DRIVER_VERSION "\(.*\)"/\1/p' driver/driverinfo.h)
   (
     export WINEPREFIX="$windir/wine-tests" WINEARCH=win64 WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"

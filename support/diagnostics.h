@@ -7,9 +7,9 @@
 //   DIAG_TRACE  the library-wide trace (TraceMessage): the debugger output,
 //               or standard output while SetTraceToConsole is on.
 //   DIAG_USER   what the user reads: the message list and, while logging is
-//               on, the log file. The owner of the message list installs the
-//               sink (the main window does); without one the text goes
-//               nowhere.
+//               on, the log file. The driver installs the sink (it writes
+//               the log and hands the line to its view); without one the
+//               text goes nowhere.
 //
 // A text goes out exactly as given: a caller that wants a line end passes it.
 // Texts below the threshold (SetDiagThreshold) are dropped; by default none

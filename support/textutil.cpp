@@ -1,5 +1,6 @@
 #include "support/textutil.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +17,16 @@ char* AfterLastSeparator(char* path) {
 }
 
 }  // namespace
+
+int FormatText(char* dest, size_t size, const char* format, ...) {
+  if (!dest || size == 0) return 0;
+  va_list args;
+  va_start(args, format);
+  int n = vsnprintf(dest, size, format, args);
+  va_end(args);
+  if (n < 0) dest[0] = '\0';
+  return n;
+}
 
 char* CopyText(char* dest, size_t size, const char* src) {
   if (dest == nullptr || size == 0) return dest;

@@ -3,6 +3,11 @@
 #pragma once
 #include <cstddef>
 
+// Formats into dest of size bytes, printf-style: always terminated, a longer
+// text is cut to fit. Returns the length the whole text would have had.
+int FormatText(char* dest, size_t size, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
 // Copies src (null: the empty text) into dest of size bytes: at most
 // size - 1 characters, always terminated. Nothing happens for a null dest or
 // a size of 0. Returns dest.

@@ -1,4 +1,4 @@
-#include "tests/app/fakecsi.h"
+#include "tests/driver/fakecsi.h"
 
 #include <cstdint>
 

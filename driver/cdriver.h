@@ -1,0 +1,141 @@
+// The driver without its window: it owns the tally engine, the mixer
+// connection, the CSI link, the device profile, the log, the capture file
+// and the four switches; it runs start-up, shutdown, the queue drain, the
+// reconnect timer and the CSI client watch, and sends the engine's
+// revertives straight through the CSI link. It needs from its host a loop
+// (cdriverloop: timers, work run soon) and a view (cdriverview: lines, the
+// connection, the title, the switches, message boxes), which the program's
+// window and a plain test host both give.
+//
+// The library parts report through the `ccallback` interface; the driver
+// turns what they raise into typed calls in one place (cdriver_events.cpp)
+// and nowhere else sees an event code or a data pointer.
+//
+// Every way out of the program goes through Shutdown, which ends the process
+// with status 0; so does a start-up that cannot go on, after saying why.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "driver/cdriverview.h"
+#include "engine/ctallyengine.h"
+#include "support/ccallback.h"
+
+class cdriverloop;
+class ccsilink;
+class clogfile;
+class cprofile;
+class ctcp;
+
+class cdriver final : private ccallback {
+ public:
+  enum { PATH_SIZE = 384, ADDRESS_SIZE = 21 /* 20 characters and the terminator */ };
+
+  cdriver(cdriverloop& loop, cdriverview& view);
+  ~cdriver();
+
+  // The start-up sequence for the device named by `deviceArgument` (the
+  // command line's first argument; null when there is none): folders and
+  // their write tests, the device settings and switches, the event queue,
+  // the CSI client, the slot table, the mixer connection, then the timers.
+  // Shows why and ends the process when it cannot go on.
+  void Start(const char* deviceArgument);
+  // Tells the view, the CSI client (closing, deregistered), the log and the
+  // capture file that the driver leaves, releases every part and ends the
+  // process with status 0.
+  [[noreturn]] void Shutdown();
+  // The view goes before the driver (a window closed by the toolkit): what
+  // the driver says from now on is shown nowhere.
+  void DetachView();
+
+  // --- what the user chose; each is written back to the device settings
+  void SetDiagnosticMode(int32_t value);
+  // Logging needs diagnostics: switching diagnostics off switches it off.
+  void SetLoggingMode(int32_t value);
+  void SetCaptureMode(int32_t value);
+  void SetMEBankMode(int32_t value);
+  void ClearCounters();
+
+  // --- what the view may read
+  cdriverswitches Switches() const;
+  const ctallyengine::Counters& Counters() const;
+
+ private:
+  struct FileCloser {
+    void operator()(FILE* file) const { fclose(file); }
+  };
+
+  // start-up (cdriver_startup.cpp)
+  void ReadDeviceNumber(const char* argument);
+  void FindFolders();
+  bool TestWriteAccess(const char* folder);
+  void ReadProfileSettings();
+  void ApplySwitches(int32_t diagnostics, int32_t logging, int32_t capture, int32_t meBanks);
+  void ReportBadMixerPort();
+  void ReadQueueDrain();
+  bool ConnectCsi();
+  void OpenSlotTable();
+  void CreateTransport();
+  void StartTimers();
+  // Says why in a message box and ends the process.
+  [[noreturn]] void Fail(const char* text, const char* caption, bool fault);
+  void ReleaseComponents();
+
+  // the running driver (cdriver_running.cpp)
+  void ConnectEngine();
+  void SetTxRxMode(int32_t mode);
+  void ShowLine(const char* text);
+  // The diagnostics path's sink for user lines, which hands them to ShowLine.
+  struct UserLineSink;
+  void InstallUserLineSink();
+  void SetConnection(int state);
+  void Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void DrainQueue();
+  void OnReconnectTick();
+  void Reconnect();
+  bool MixerPortValid() const { return mixerPort_ >= 1 && mixerPort_ <= 65535; }
+
+  // the one adapter of the library parts' events (cdriver_events.cpp)
+  int32_t OnCallback(int32_t instanceId, int32_t eventCode, int32_t first, int32_t second,
+                     int32_t third, void* data) override;
+  int32_t OnModeChange(int32_t device, int32_t mode);
+  void OnCsiCommand(const char* text);
+  void OnShutdownRequest(int32_t workstation, int32_t flags);
+
+  cdriverloop& loop_;
+  cdriverview* view_;
+
+  // Takes the user lines away from this driver when it goes. Declared before
+  // the parts, so what they say while they close is still shown and logged.
+  struct UserSinkGuard {
+    ~UserSinkGuard();
+    cdriver* owner;
+  };
+  UserSinkGuard sinkGuard_;
+
+  // The parts go in the reverse of this order: the transport first, since
+  // its closing event still goes into the engine's queue and nothing arrives
+  // from the mixer after it; the CSI link, which the engine's revertives go
+  // out through; the engine with its queue, banks and slot table; the
+  // capture file; the log, which takes every line until then; the profile.
+  std::unique_ptr<cprofile> profile_;
+  std::unique_ptr<clogfile> log_;
+  std::unique_ptr<FILE, FileCloser> captureFile_;
+  std::unique_ptr<ctallyengine> engine_;
+  std::unique_ptr<ccsilink> csiLink_;
+  std::unique_ptr<ctcp> tcp_;
+
+  char mixerAddress_[ADDRESS_SIZE];
+  int32_t mixerPort_;
+  int32_t workstation_;
+  bool logging_;
+  bool capture_;
+  bool ready_;
+  uint32_t systemType_;
+  char systemPath_[PATH_SIZE];
+  char configFolder_[PATH_SIZE];
+
+  cdriver(const cdriver&) = delete;
+  cdriver& operator=(const cdriver&) = delete;
+};

@@ -1,0 +1,109 @@
+// The running driver: the engine's hooks (lines, the connection, revertives
+// straight through the CSI link, drain requests, stopping and resuming the
+// reading of the mixer connection), the user lines on their way to the log
+// and the view, the queue drain, and every 10 s a new connection attempt
+// while not connected and a look for a CSI client that has gone.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bncs/ccsilink.h"
+#include "driver/cdriver.h"
+#include "driver/cdriverloop.h"
+#include "mixer/ctcp.h"
+#include "support/clogfile.h"
+#include "support/diagnostics.h"
+#include "support/textutil.h"
+
+void cdriver::ConnectEngine() {
+  ctallyengine::Hooks hooks;
+  hooks.message = [](const char* line) { Diagnose(DIAG_USER, line); };
+  hooks.connection = [this](int state) { SetConnection(state); };
+  hooks.revertive = [this](int device, int slot, const char* text, int param, bool query,
+                           bool last) {
+    return csiLink_ ? csiLink_->SendIR(device, slot, text, param, query, last) : 0;
+  };
+  // Transport events arrive inside the transport's socket notification; the
+  // drain runs from the loop right after it returns, not inside it.
+  hooks.drainWanted = [this] { loop_.RunSoon([this] { DrainQueue(); }); };
+  // The engine stops the reading while its queue is full up to its mark, so
+  // that a flood waits in the socket rather than being dropped.
+  hooks.reading = [this](bool on) {
+    if (!tcp_) return;
+    if (on)
+      tcp_->ResumeReading();
+    else
+      tcp_->PauseReading();
+  };
+  engine_->SetHooks(hooks);
+}
+
+void cdriver::Say(const char* format, ...) {
+  char text[ctallyengine::MESSAGE_SIZE];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  Diagnose(DIAG_USER, text);
+}
+
+struct cdriver::UserLineSink {
+  static void Show(void* driver, const char* text) {
+    static_cast<cdriver*>(driver)->ShowLine(text);
+  }
+};
+
+void cdriver::InstallUserLineSink() { SetDiagUserSink(&UserLineSink::Show, this); }
+
+// Every line meant for the user: to the view, and into the log while one is
+// open. The log gets the line as the argument of "%s", so a '%' in it
+// reaches the file unchanged.
+void cdriver::ShowLine(const char* text) {
+  if (view_) view_->ShowLine(text);
+  if (!log_) return;
+  log_->WriteLog("%s", text);
+  // Said once for each run of failures, in the list and on the debugger
+  // output, since the log itself cannot carry it.
+  int error = log_->TakeWriteError();
+  if (error == 0) return;
+  char line[ctallyengine::MESSAGE_SIZE];
+  FormatText(line, sizeof line, "!Error! - The log %s cannot be written: %s", log_->Path(),
+             strerror(error));
+  Diagnose(DIAG_DEBUG, (std::string(line) + "\n").c_str());
+  Diagnose(DIAG_USER, line);
+}
+
+void cdriver::SetConnection(int state) {
+  if (view_) view_->ShowConnection(state == 1);
+}
+
+void cdriver::DrainQueue() {
+  if (engine_) engine_->DrainQueue();
+}
+
+void cdriver::OnReconnectTick() {
+  Reconnect();
+  // A CSI client restarted under the running driver knows nothing of it, and
+  // the driver's revertives would go to the old client's window for ever.
+  // Once that window has gone, the driver announces itself on every tick, as
+  // at start-up, until a CSI client answers and has the device registered.
+  if (ready_ && csiLink_ && !csiLink_->HasCsiClient()) {
+    if (csiLink_->GetCsiWindow() != 0) Say("*** CSI Client Gone ***");
+    if (csiLink_->Reannounce()) Say("*** CSI Client Connected ***");
+  }
+}
+
+void cdriver::Reconnect() {
+  if (!MixerPortValid()) return;  // reported at start-up; mended only by a restart
+  // The engine hears of a connection only when its event has been drained.
+  // A start-up that outlasts the timer's period (a loaded machine) lets the
+  // first tick come before that: the connection the mixer has just accepted
+  // must not be dropped for a new one, with whatever the mixer sent on it.
+  if (engine_->IsConnected() || !tcp_ || tcp_->ConnectionEstablished()) return;
+  tcp_->Connect(mixerAddress_, mixerPort_);
+}
+
+void cdriver::ClearCounters() { engine_->ClearCounters(); }
+
+const ctallyengine::Counters& cdriver::Counters() const { return engine_->GetCounters(); }

@@ -1,0 +1,270 @@
+// Start-up and shutdown: the device number, the folders and their write
+// tests, the parts in a fixed order, the device settings and switches, the
+// CSI client and the mixer; and Shutdown, the one way out.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "bncs/cconfig.h"
+#include "bncs/ccsilink.h"
+#include "bncs/cprofile.h"
+#include "driver/cdriver.h"
+#include "driver/cdriverloop.h"
+#include "driver/driverinfo.h"
+#include "mixer/ctcp.h"
+#include "platform/paths.h"
+#include "platform/window.h"
+#include "support/clogfile.h"
+#include "support/ctokenizer.h"
+#include "support/diagnostics.h"
+#include "support/textutil.h"
+
+namespace {
+
+const char* SECTION = DRIVER_NAME;
+
+// Every path out of the program ends here, with status 0. Open C streams
+// (the slot data file among them) are written out by exit.
+[[noreturn]] void EndProcess() {
+  fflush(nullptr);
+  port::CloseBus();
+  exit(0);
+}
+
+// A setting's word, in whatever case it was written (the INI file's keys
+// are not case-sensitive either).
+bool IsWord(const char* value, const char* word) {
+  for (; *value && *word; ++value, ++word)
+    if (tolower(static_cast<unsigned char>(*value)) != *word) return false;
+  return *value == *word;
+}
+
+}  // namespace
+
+cdriver::cdriver(cdriverloop& loop, cdriverview& view)
+    : loop_(loop), view_(&view), sinkGuard_{this}, engine_(new ctallyengine()),
+      mixerPort_(0), workstation_(0), logging_(false), capture_(false), ready_(false),
+      systemType_(0) {
+  mixerAddress_[0] = '\0';
+  systemPath_[0] = '\0';
+  configFolder_[0] = '\0';
+  // What is meant for the user, whoever says it (the engine, the library
+  // parts, the driver), reaches the log and the view through here.
+  InstallUserLineSink();
+  ConnectEngine();
+}
+
+cdriver::~cdriver() = default;
+
+cdriver::UserSinkGuard::~UserSinkGuard() { ClearDiagUserSink(owner); }
+
+void cdriver::Start(const char* deviceArgument) {
+  ReadDeviceNumber(deviceArgument);
+  FindFolders();
+  engine_->CreateMixerParts();
+  ReadProfileSettings();
+  // Reported after the switches, so that a log opened from the device
+  // settings has these lines too.
+  ReportBadMixerPort();
+  engine_->CreateQueue();
+  ReadQueueDrain();
+  if (!ConnectCsi()) {
+    if (view_)
+      view_->ShowMessageBox("!Error! - Unable to initialise client connection to CSI",
+                            "! Error !", true);
+    Shutdown();
+  }
+  csiLink_->RegisterDevice(engine_->DeviceNumber());
+  OpenSlotTable();
+  CreateTransport();
+  Reconnect();  // the first attempt, made as the retry timer makes the others
+  SetTxRxMode(ctallyengine::TXRX_TXRX);
+  ready_ = true;
+  Say("Ready");
+  SetConnection(0);
+  StartTimers();
+}
+
+void cdriver::ReadDeviceNumber(const char* argument) {
+  // A number beyond int is held at its ends, never wrapped onto a valid
+  // device.
+  int device = argument ? ctokenizer::ReadNumber(argument) : 0;
+  if (device < 1 || device > 999)
+    Fail("The device Id required as a command line parameter is either missing or invalid. "
+         "Please correct this before restarting the application",
+         "Message", false);
+  engine_->SetDeviceNumber(device);
+}
+
+// System path and config path of the installation, their write tests, and
+// the config and log folders.
+void cdriver::FindFolders() {
+  std::unique_ptr<cconfig> config(new cconfig("CC_ROOT", "CC_SYSTEM"));
+  systemType_ = config->GetSystemType();
+  config->GetSystemPath(systemPath_, sizeof systemPath_);
+  Say("System Path : %s", systemPath_);
+  char text[PATH_SIZE + 160];
+  if (!TestWriteAccess(systemPath_)) {
+    FormatText(text, sizeof text,
+               "!Error! - The System Path '%s' is not accessible.\nPlease ensure that the path "
+               "exists, then restart the application",
+               systemPath_);
+    Fail(text, "Zelvanor - !Error!", true);
+  }
+
+  char configPath[PATH_SIZE];
+  config->GetConfigPath(configPath, sizeof configPath);
+  if (!TestWriteAccess(configPath)) {
+    FormatText(text, sizeof text,
+               "!Error! - The Config Path '%s' is not accessible.\nPlease ensure that the path "
+               "exists, then restart the application",
+               configPath);
+    Fail(text, "Zelvanor - !Error!", true);
+  }
+
+  if (systemType_ == ZV_SYSTEM_COLLEDIA)
+    FormatText(configFolder_, sizeof configFolder_, "%sconfig\\", systemPath_);
+  else
+    FormatText(configFolder_, sizeof configFolder_, "%s", configPath);
+  Say("Config Path : %s", configFolder_);
+  port_mkdir(configFolder_);  // only the last level; an existing folder is fine
+
+  char logFolder[PATH_SIZE];
+  FormatText(logFolder, sizeof logFolder, "%slogs\\%s", systemPath_, DRIVER_NAME);
+  port_mkdir(logFolder);
+}
+
+bool cdriver::TestWriteAccess(const char* folder) {
+  char name[PATH_SIZE + 16];
+  FormatText(name, sizeof name, "%sabcdefgh.123", folder);
+  FILE* file = port_fopen(name, "w");
+  if (!file) return false;
+  fclose(file);
+  port_remove(name);
+  return true;
+}
+
+void cdriver::ReadProfileSettings() {
+  profile_.reset(new cprofile("CC_ROOT", "CC_SYSTEM"));
+  const int32_t device = engine_->DeviceNumber();
+  workstation_ = profile_->ReadProfileInt("CSI.INI", "Network", "Workstation", nullptr, 0, 0);
+
+  char address[256] = "";
+  profile_->ReadDeviceString(device, SECTION, "IP_Address", address, sizeof address, "0.0.0.0");
+  // The address field holds 20 characters; a longer setting is cut.
+  CopyText(mixerAddress_, sizeof mixerAddress_, address);
+  mixerPort_ = profile_->ReadDeviceInt(device, SECTION, "IP_Port", nullptr, 0, 50009);
+
+  char text[256] = "";
+  int32_t diagnostics =
+      profile_->ReadDeviceString(device, SECTION, "DebugMode", text, sizeof text, "0");
+  int32_t logging =
+      profile_->ReadDeviceString(device, SECTION, "LoggingMode", text, sizeof text, "0");
+  int32_t capture =
+      profile_->ReadDeviceString(device, SECTION, "CaptureMode", text, sizeof text, "0");
+  int32_t meBanks =
+      profile_->ReadDeviceString(device, SECTION, "EnableMEbanks", text, sizeof text, "0");
+  ApplySwitches(diagnostics, logging, capture, meBanks);
+}
+
+// Each switch is applied in turn, logging with what is left of it once
+// diagnostics are: switching diagnostics off also switches logging off, so a
+// profile with logging on and diagnostics off ends with logging off.
+void cdriver::ApplySwitches(int32_t diagnostics, int32_t logging, int32_t capture,
+                            int32_t meBanks) {
+  logging_ = logging != 0;
+  SetDiagnosticMode(diagnostics);
+  SetLoggingMode(logging_ ? 1 : 0);
+  SetCaptureMode(capture);
+  SetMEBankMode(meBanks);
+}
+
+// The text is shown as written: the number read from it is held within int,
+// so it may differ from the text.
+void cdriver::ReportBadMixerPort() {
+  if (MixerPortValid()) return;
+  char text[64] = "";
+  profile_->ReadDeviceString(engine_->DeviceNumber(), SECTION, "IP_Port", text, sizeof text,
+                             nullptr);
+  Say("!Error! - IP_Port=%s is not a port number (1 to 65535): no connection to the mixer "
+      "is attempted until it is mended",
+      text);
+}
+
+// "immediate" (the default) drains the event queue as soon as transport
+// events arrive; "timer" leaves it to the 100 ms tick alone. The key is not
+// written back: without it the driver drains at once, and device files stay
+// as they were.
+void cdriver::ReadQueueDrain() {
+  char value[256] = "";
+  profile_->ReadDeviceString(engine_->DeviceNumber(), SECTION, "QueueDrain", value, sizeof value,
+                             nullptr);
+  ctallyengine::DrainMode mode = ctallyengine::DRAIN_IMMEDIATE;
+  if (IsWord(value, "timer"))
+    mode = ctallyengine::DRAIN_TIMER;
+  else if (value[0] != '\0' && !IsWord(value, "immediate"))
+    Say("QueueDrain=%s is not immediate or timer: immediate used", value);
+  engine_->SetDrainMode(mode);
+}
+
+bool cdriver::ConnectCsi() {
+  csiLink_.reset(new ccsilink());
+  return csiLink_->Connect(this, workstation_);
+}
+
+// A Colledia installation keeps its data files in a folder of its own, which
+// nothing else creates; elsewhere the file sits in the config folder, made
+// (or found) above.
+void cdriver::OpenSlotTable() {
+  char name[PATH_SIZE + 32];
+  char dataFolder[PATH_SIZE + 8] = "";
+  if (systemType_ == ZV_SYSTEM_COLLEDIA) {
+    FormatText(name, sizeof name, "%sdata\\dev_%03d.dat", systemPath_, engine_->DeviceNumber());
+    FormatText(dataFolder, sizeof dataFolder, "%sdata", systemPath_);
+  } else {
+    FormatText(name, sizeof name, "%sdev_%03d.dat", configFolder_, engine_->DeviceNumber());
+  }
+  engine_->OpenSlotTable(name, dataFolder);
+}
+
+void cdriver::CreateTransport() {
+  tcp_.reset(new ctcp());
+  tcp_->Init(this, 0, ctcp::TCP_MODE_RAW, 0);
+}
+
+// The drain backstop (and all there is with QueueDrain=timer), and the
+// reconnect and CSI watch.
+void cdriver::StartTimers() {
+  loop_.StartTimer(100, [this] { DrainQueue(); });
+  loop_.StartTimer(10000, [this] { OnReconnectTick(); });
+}
+
+void cdriver::Fail(const char* text, const char* caption, bool fault) {
+  if (view_) view_->ShowMessageBox(text, caption, fault);
+  EndProcess();
+}
+
+void cdriver::Shutdown() {
+  if (view_) view_->Leaving();
+  if (csiLink_) csiLink_->Disconnect();
+  if (log_) log_->CloseLog();
+  if (captureFile_) {
+    engine_->SetCaptureFile(nullptr);
+    captureFile_.reset();
+  }
+  ReleaseComponents();
+  EndProcess();
+}
+
+// The reverse of the members' declaration order, as their destruction would
+// go (the process ends without it).
+void cdriver::ReleaseComponents() {
+  tcp_.reset();
+  csiLink_.reset();
+  engine_.reset();
+  captureFile_.reset();
+  log_.reset();
+  profile_.reset();
+}
+
+void cdriver::DetachView() { view_ = nullptr; }
