@@ -1,12 +1,9 @@
 # Trace output and the one diagnostics path, log files and debug channels,
-# the tokenizer and the text and file utilities, the event queue and its
-# lock, and hidden windows. The library functions that the driver never calls
+# the tokenizer and the text and file utilities, and hidden windows. The library functions that the driver never calls
 # are a library of their own (extra/), which the driver does not link.
 add_library(zv_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/cdebug.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clogfile.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/cmutex.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/cqueue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ctokenizer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/diagnostics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fileutil.cpp

@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/cmutex.h"
-#include "support/cqueue.h"
+#include "support/extra/cmutex.h"
+#include "support/extra/cqueue.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "support/cqueue.h"
+#include "support/extra/cqueue.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "support/cmutex.h"
+#include "support/extra/cmutex.h"
 
 cqueue::cqueue(uint32_t bufferMode)
     : lock_(nullptr),

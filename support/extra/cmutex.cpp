@@ -1,4 +1,4 @@
-#include "support/cmutex.h"
+#include "support/extra/cmutex.h"
 
 #include <cstring>
 
