@@ -2,14 +2,13 @@
 
 #include <cstdint>
 
-#include "bncs/ccopydata.h"
 #include "bncs/ccsilink.h"
 
 namespace {
 const char* CLASS_NAME = "FAKECSI";
 }
 
-fakecsi::fakecsi(int workstation) : window_(0), workstation_(workstation) {
+fakecsi::fakecsi(int workstation) : window_(0), link_(0), workstation_(workstation) {
   WNDCLASSA wc = {};
   wc.lpfnWndProc = &fakecsi::WindowProc;
   wc.cbWndExtra = sizeof(void*);
@@ -23,32 +22,37 @@ fakecsi::~fakecsi() {
   if (window_) DestroyWindow(window_);
 }
 
+// Handles are pointers on Windows and numbers here, hence the plain casts.
 LRESULT fakecsi::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CREATE) {
-    const CREATESTRUCTA* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    const CREATESTRUCTA* cs = (const CREATESTRUCTA*)lParam;
+    SetWindowLongPtrA(hwnd, 0, (LONG_PTR)cs->lpCreateParams);
     return 0;
   }
-  fakecsi* self = reinterpret_cast<fakecsi*>(GetWindowLongPtrA(hwnd, 0));
+  fakecsi* self = (fakecsi*)GetWindowLongPtrA(hwnd, 0);
   if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
   return self->Handle(msg, wParam, lParam);
 }
 
 LRESULT fakecsi::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_COPYDATA)
-    return endpoint_.Receive(static_cast<HWND>(wParam),
-                             reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+  if (msg == WM_COPYDATA) return endpoint_.Receive((HWND)wParam, (const COPYDATASTRUCT*)lParam);
   if (msg == CSI_MSG_ANNOUNCE) {
-    if (lParam == 0 || lParam == 2)
-      SendMessageA(static_cast<HWND>(wParam), CSI_MSG_ANSWER, window_, workstation_);
+    if (lParam == 0 || lParam == 2) {
+      link_ = (HWND)wParam;
+      SendMessageA(link_, CSI_MSG_ANSWER, (WPARAM)window_, workstation_);
+    }
     return 0;
   }
+  // What the system itself sends a window on Windows (below WM_USER, and
+  // registered messages) is none of the driver's.
+  if (msg < WM_USER || msg >= 0xC000) return DefWindowProcA(window_, msg, wParam, lParam);
   CsiMessage m;
   m.message = msg;
   m.param = static_cast<unsigned>(wParam & 0xFFFF);
   m.number = lParam;
-  if (endpoint_.IsUnwrappedText(lParam)) m.text = reinterpret_cast<const char*>(lParam);
+  if (endpoint_.IsUnwrappedText(lParam)) m.text = (const char*)lParam;
   received_.push_back(m);
+  if (onMessage) onMessage(m);
   return 1;
 }
 
@@ -68,12 +72,11 @@ std::vector<std::string> fakecsi::RevertiveTexts() const {
 }
 
 int fakecsi::SendCommand(HWND link, const std::string& text) {
-  return endpoint_.Send(link, CSI_MSG_INCOMING, 0,
-                        static_cast<LPARAM>(reinterpret_cast<intptr_t>(text.c_str())), 0,
+  return endpoint_.Send(link, CSI_MSG_INCOMING, 0, (LPARAM)(intptr_t)text.c_str(), 0,
                         COPYDATA_TEXT);
 }
 
 long long fakecsi::SendPlain(HWND link, unsigned message, unsigned long long wParam,
                              long long lParam) {
-  return SendMessageA(link, message, wParam, lParam);
+  return SendMessageA(link, message, (WPARAM)wParam, (LPARAM)lParam);
 }

@@ -4,6 +4,7 @@
 // client's would) and records what it received. It can also send a command
 // text to the driver's link window as the CSI client does (wrapped 2189).
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,9 @@
 
 struct CsiMessage {
   unsigned message;
-  unsigned param;     // wParam (the 16-bit parameter of a wrapped message)
-  long long number;   // lParam of a plain message
-  std::string text;   // text of a wrapped message in text form
+  unsigned param;    // wParam (the 16-bit parameter of a wrapped message)
+  long long number;  // lParam of a plain message
+  std::string text;  // text of a wrapped message in text form
 };
 
 class fakecsi {
@@ -23,6 +24,8 @@ class fakecsi {
   ~fakecsi();
 
   HWND Window() const { return window_; }
+  // The link window that announced itself last (0: none yet).
+  HWND LastLink() const { return link_; }
   void Clear() { received_.clear(); }
   const std::vector<CsiMessage>& Received() const { return received_; }
   // Received messages with this number.
@@ -35,11 +38,16 @@ class fakecsi {
   // Sends a plain message to `link` (mode changes, close).
   long long SendPlain(HWND link, unsigned message, unsigned long long wParam, long long lParam);
 
+  // Called with every message once it is recorded; it may send to the
+  // driver, as the CSI client answering at once would.
+  std::function<void(const CsiMessage&)> onMessage;
+
  private:
   static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
 
   HWND window_;
+  HWND link_;
   ccopydataendpoint endpoint_;
   int workstation_;
   std::vector<CsiMessage> received_;
