@@ -1,18 +1,18 @@
-# The driver's own operations (decoding, command handlers, dispatcher,
-# connection handling, modes, message list) on a real main window with an
-# in-process CSI client; GTK needs a display, so CI runs them under Xvfb.
-# Each test process gets its own temporary ZELVANOR_PREFIX, ZELVANOR_BUS and
-# HOME (tests/common/testenv.h; tests/app/appmain.cpp starts the GUI library).
+# The window on its own (layout, menus, the message list at display rate,
+# what the driver tells it to show, its position) and the port layer's loop
+# on the GUI library's; GTK needs a display, so CI runs them under Xvfb. The
+# driver's behaviour is tested headless (tests/driver). Each test process gets
+# its own temporary ZELVANOR_PREFIX, ZELVANOR_BUS and HOME
+# (tests/common/testenv.h; tests/app/appmain.cpp starts the GUI library).
 if(ZV_GUI AND NOT WIN32)
   add_executable(app_tests
     ${CMAKE_CURRENT_LIST_DIR}/app/appmain.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/app/fakecsi.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app/frame_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app/messagelist_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app/mainloop_test.cpp)
   target_link_libraries(app_tests PRIVATE zv_app zv_testenv GTest::gtest)
-  # One test shows a window on the shared display, which could take the
-  # focus from a message box that another test is about to close with a key.
+  # The tests show windows on the shared display, which could take the focus
+  # from a message box that another test is about to close with a key.
   gtest_discover_tests(app_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
                        RESOURCE_LOCK x_focus)
 endif()
