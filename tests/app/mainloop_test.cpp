@@ -118,14 +118,14 @@ TEST(WxMainLoop, InstalledAsThePortLayersLoopMovesExistingWatches) {
   Pipe p;
   ASSERT_GE(p.fds[0], 0);
   int calls = 0;
-  cwxmainloop* loop = new cwxmainloop();
+  std::unique_ptr<cwxmainloop> loop(new cwxmainloop());
   port::GetMainLoop().Watch(p.fds[0], port::WATCH_READ, [&](int fd, int) {
     ++calls;
     char c;
     while (read(fd, &c, 1) > 0) {
     }
   });
-  port::SetMainLoop(loop);
+  port::SetMainLoop(loop.get());
   EXPECT_TRUE(loop->IsWatching(p.fds[0]));
   ASSERT_EQ(write(p.fds[1], "z", 1), 1);
   EXPECT_TRUE(RunLoopUntil([&] { return calls > 0; }, 5000));
