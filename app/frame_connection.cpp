@@ -68,5 +68,3 @@ bool zelvanorFrame::IsConnected() const { return m_engine->IsConnected(); }
 cinfotable* zelvanorFrame::InfoTable() const { return m_engine->SlotTable(); }
 
 const ctallybank* zelvanorFrame::TallyBank(int id) const { return m_engine->TallyBank(id); }
-
-cqueue* zelvanorFrame::EventQueue() const { return m_engine->EventQueue(); }

@@ -36,16 +36,16 @@ int32_t zelvanorFrame::OnCallback(int32_t instanceId, int32_t eventCode, int32_t
       if (m_ready && data) HandleCsiCommand(static_cast<const char*>(data));
       return 0;
 
-    case EV_DEVICE_RX:
-    case EV_TCP_CLOSED:
     case EV_TCP_CONNECTED:
-    case EV_TCP_ACCEPTED:
+      m_engine->QueueConnected();
+      return 0;
+
+    case EV_TCP_CLOSED:
+      m_engine->QueueClosed();
+      return 0;
+
     case EV_TCP_DATA:
-    case EV_TCP_REFUSED:
-    case EV_TCP_FAILED:
-    case EV_TCP_RESERVED:
-    case EV_TCP_CLOSEDOWN:
-      m_engine->QueueTransportEvent(instanceId, eventCode, first, second, third, data);
+      m_engine->QueueBytes(static_cast<const unsigned char*>(data), first, third);
       return 0;
 
     case EV_SHUTDOWN_REQUEST:
@@ -56,9 +56,18 @@ int32_t zelvanorFrame::OnCallback(int32_t instanceId, int32_t eventCode, int32_t
       Shutdown();  // does not return
 
     case EV_KAHUNA_STB:
+      m_engine->DecodeMessage(ctallyengine::MESSAGE_STB, static_cast<const unsigned char*>(data),
+                              first);
+      return 0;
+
     case EV_KAHUNA_BTB:
+      m_engine->DecodeMessage(ctallyengine::MESSAGE_BTB, static_cast<const unsigned char*>(data),
+                              first);
+      return 0;
+
     case EV_KAHUNA_OUTPUT:
-      m_engine->DecodeMessage(eventCode, first, static_cast<const unsigned char*>(data));
+      m_engine->DecodeMessage(ctallyengine::MESSAGE_OUTPUT,
+                              static_cast<const unsigned char*>(data), first);
       return 0;
 
     default:

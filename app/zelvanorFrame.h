@@ -44,7 +44,6 @@ class clogfile;
 class cinfotable;
 class ccsilink;
 class cprofile;
-class cqueue;
 class ctallybank;
 class ctcp;
 
@@ -147,7 +146,6 @@ class zelvanorFrame : public wxFrame, public ccallback {
   wxStaticText* IndicatorBar() const { return m_indicator; }
   cinfotable* InfoTable() const;
   const ctallybank* TallyBank(int id) const;
-  cqueue* EventQueue() const;
   ctallyengine* Engine() const { return m_engine.get(); }
   ccsilink* CsiLink() const { return m_csiLink.get(); }
   FILE* CaptureFile() const { return m_captureFile.get(); }

@@ -1,26 +1,23 @@
-// The mixer side of the engine: the queue of transport events and its drain,
-// the framer, and the decoding of mixer messages into the tally banks and
-// the source slots.
+// The mixer side of the engine: the queue of what the mixer connection
+// delivered and its drain, the framer, and the decoding of mixer messages
+// into the tally banks and the source slots.
 #include "engine/ctallyengine.h"
 
 #include <cstdarg>
 #include <cstring>
 
 #include "bncs/cinfotable.h"
+#include "engine/cmixerqueue.h"
 #include "mixer/ckahuna.h"
 #include "mixer/ctallybank.h"
 #include "mixer/hexdump.h"
 #include "mixer/kahunamessages.h"
-#include "support/cqueue.h"
 #include "support/events.h"
 #include "support/trace.h"
 
 namespace {
 
 const int TRACE_SIZE = 4096;
-// A queue entry of the engine's own: bytes were dropped here, so the framer
-// starts afresh instead of joining the bytes on either side of the gap.
-const int32_t STREAM_GAP = -1;
 const char SEPARATOR[] =
     "----------------------------------------------------------------------------------------"
     "------------";
@@ -45,8 +42,7 @@ void ctallyengine::CreateMixerParts() {
 
 void ctallyengine::CreateQueue() {
   if (queue_) return;
-  queue_.reset(new cqueue(0));
-  queue_->Create(QUEUE_DATA_SIZE, QUEUE_ENTRIES);
+  queue_.reset(new cmixerqueue(QUEUE_ENTRIES, QUEUE_DATA_SIZE));
 }
 
 void ctallyengine::SetCaptureFile(FILE* file) {
@@ -62,46 +58,47 @@ const ctallybank* ctallyengine::TallyBank(int id) const {
 
 // ------------------------------------------------------------ queue, drain
 
-void ctallyengine::QueueTransportEvent(int32_t instanceId, int32_t eventCode, int32_t first,
-                                       int32_t second, int32_t third, void* data) {
+void ctallyengine::QueueConnected() { QueueConnection(true); }
+
+void ctallyengine::QueueClosed() { QueueConnection(false); }
+
+void ctallyengine::QueueConnection(bool connected) {
   if (!queue_) return;
-  switch (eventCode) {
-    case EV_DEVICE_RX:
-    case EV_TCP_DATA: {
-      // The transport hands over up to 16384 bytes at once, an entry holds
-      // 4096: a longer chunk becomes several entries, in order, each naming
-      // its own byte count, so that no mixer byte is lost on the way to the
-      // parser.
-      const unsigned char* bytes = static_cast<const unsigned char*>(data);
-      // A count of 0 or less (peer closed, receive error) queues nothing.
-      int32_t left = bytes ? first : 0;
-      if (left > 0 && gapPending_ && queue_->Put(instanceId, STREAM_GAP, 0, 0, 0, nullptr))
-        gapPending_ = false;
-      while (left > 0 && !gapPending_) {
-        int32_t piece = left < QUEUE_DATA_SIZE ? left : QUEUE_DATA_SIZE;
-        if (!queue_->PutCopy(instanceId, eventCode, piece, second, third, bytes, piece)) break;
-        bytes += piece;
-        left -= piece;
-      }
-      if (left > 0) {
-        // Only an owner that goes on reading after it was asked to stop gets
-        // here. Say so: a tally the mixer did not send may otherwise be
-        // believed.
-        if (!gapPending_)
-          AddMessage("!Error! - Mixer bytes lost: the event queue is full (%d bytes dropped)",
-                     static_cast<int>(left));
-        gapPending_ = true;
-      }
-      if (eventCode == EV_DEVICE_RX) ++counters_.mixerRx;
-      WatchQueueLevel(eventCode == EV_TCP_DATA ? third : 0);
-      break;
-    }
-    default:
-      queue_->Put(instanceId, eventCode, first, second, third, data);
-      break;
-  }
+  queue_->Put(connected ? cmixerqueue::CONNECTED : cmixerqueue::CLOSED);
   if (drainMode_ == DRAIN_IMMEDIATE) WantDrain();
 }
+
+void ctallyengine::QueueBytes(const unsigned char* bytes, int32_t count, int32_t unread) {
+  if (!queue_) return;
+  // The transport hands over up to 16384 bytes at once, an entry holds
+  // 4096: a longer chunk becomes several entries, in order, each naming its
+  // own byte count, so that no mixer byte is lost on the way to the parser.
+  // A count of 0 or less (peer closed, receive error) queues nothing.
+  int32_t left = bytes ? count : 0;
+  // Bytes were dropped for want of room before these: a marker goes first,
+  // so that the framer starts afresh instead of joining the bytes on either
+  // side of the gap.
+  if (left > 0 && gapPending_ && queue_->Put(cmixerqueue::GAP)) gapPending_ = false;
+  while (left > 0 && !gapPending_) {
+    int32_t piece = left < QUEUE_DATA_SIZE ? left : QUEUE_DATA_SIZE;
+    if (!queue_->PutBytes(bytes, piece, unread)) break;
+    bytes += piece;
+    left -= piece;
+  }
+  if (left > 0) {
+    // Only an owner that goes on reading after it was asked to stop gets
+    // here. Say so: a tally the mixer did not send may otherwise be
+    // believed.
+    if (!gapPending_)
+      AddMessage("!Error! - Mixer bytes lost: the event queue is full (%d bytes dropped)",
+                 static_cast<int>(left));
+    gapPending_ = true;
+  }
+  WatchQueueLevel(unread);
+  if (drainMode_ == DRAIN_IMMEDIATE) WantDrain();
+}
+
+int32_t ctallyengine::QueueWaiting() const { return queue_ ? queue_->Waiting() : 0; }
 
 void ctallyengine::WatchQueueLevel(int32_t unread) {
   if (unread >= BEHIND_UNREAD) FallBehind();
@@ -147,16 +144,15 @@ void ctallyengine::DrainQueue() {
   if (!queue_ || draining_) return;
   draining_ = true;
   unsigned char buffer[QUEUE_DATA_SIZE];
-  int32_t instanceId = 0, eventCode = 0, first = 0, second = 0, third = 0;
-  while (queue_->GetCopy(&instanceId, &eventCode, &first, &second, &third, buffer,
-                         sizeof buffer)) {
-    switch (eventCode) {
-      case EV_TCP_CLOSED:
+  cmixerqueue::Entry entry;
+  while (queue_->Take(&entry, buffer)) {
+    switch (entry.kind) {
+      case cmixerqueue::CLOSED:
         if (hooks_.connection) hooks_.connection(0);
         AddMessage("%s", connected_ ? "*** TCP Disconnected ***" : "*** TCP Connect Failed ***");
         connected_ = false;
         break;
-      case EV_TCP_CONNECTED:
+      case cmixerqueue::CONNECTED:
         // A new connection is a new stream: the head of a message that the
         // old one was cut off in would otherwise swallow the first message
         // of this one and be decoded with its bytes.
@@ -165,26 +161,15 @@ void ctallyengine::DrainQueue() {
         AddMessage("*** TCP Connected ***");
         connected_ = true;
         break;
-      case EV_TCP_ACCEPTED:
-        if (!connected_) {
-          AddMessage("*** TCP Client Connection Accepted ***");
-          connected_ = true;
-        }
-        break;
-      case STREAM_GAP:
+      case cmixerqueue::GAP:
         if (framer_) framer_->Reset();
         break;
-      case EV_TCP_DATA: {
-        unreadAfterLast_ = third;
-        int32_t count = first < QUEUE_DATA_SIZE ? first : QUEUE_DATA_SIZE;
-        if (count > 0) {
-          if (hooks_.message)
-            ForEachHexLine(buffer, static_cast<unsigned int>(count), HEXDUMP_LIMIT, hooks_.message);
-          if (framer_) framer_->ProcessData(buffer, count);
-        }
-        break;
-      }
-      default:
+      case cmixerqueue::BYTES:
+        unreadAfterLast_ = entry.unread;
+        if (hooks_.message)
+          ForEachHexLine(buffer, static_cast<unsigned int>(entry.count), HEXDUMP_LIMIT,
+                         hooks_.message);
+        if (framer_) framer_->ProcessData(buffer, entry.count);
         break;
     }
   }
@@ -194,28 +179,40 @@ void ctallyengine::DrainQueue() {
 
 // ----------------------------------------------------------------- decoding
 
+// The framer raises a message's code with its length and bytes.
 int32_t ctallyengine::OnCallback(int32_t instanceId, int32_t eventCode, int32_t first,
                                  int32_t second, int32_t third, void* data) {
-  DecodeMessage(eventCode, first, static_cast<const unsigned char*>(data));
+  const unsigned char* message = static_cast<const unsigned char*>(data);
+  switch (eventCode) {
+    case EV_KAHUNA_STB:
+      DecodeMessage(MESSAGE_STB, message, first);
+      break;
+    case EV_KAHUNA_BTB:
+      DecodeMessage(MESSAGE_BTB, message, first);
+      break;
+    case EV_KAHUNA_OUTPUT:
+      DecodeMessage(MESSAGE_OUTPUT, message, first);
+      break;
+    default:
+      break;
+  }
   return 0;
 }
 
-void ctallyengine::DecodeMessage(int32_t eventCode, int32_t length,
-                                 const unsigned char* message) {
+void ctallyengine::DecodeMessage(MessageKind kind, const unsigned char* message,
+                                 int32_t length) {
   if (!message) return;
-  switch (eventCode) {
-    case EV_KAHUNA_STB:
+  switch (kind) {
+    case MESSAGE_STB:
       DecodeStbMessage(message);
       break;
-    case EV_KAHUNA_BTB:
+    case MESSAGE_BTB:
       ForEachHexLine(message, static_cast<unsigned int>(length), TRACE_HEXDUMP_LIMIT,
                      [this](const char* line) { TraceLine(line); });
       DecodeBtbMessage(message);
       break;
-    case EV_KAHUNA_OUTPUT:
+    case MESSAGE_OUTPUT:
       DecodeOutputStatusMessage(message);
-      break;
-    default:
       break;
   }
 }
@@ -248,7 +245,8 @@ void ctallyengine::DecodeStbMessage(const unsigned char* message) {
   Trace("%s ST", SEPARATOR);
   int cls = message[kahuna::STB_CLASS];
   int super = message[kahuna::STB_SUPER];
-  int source = kahuna::TwoByteNumber(message[kahuna::STB_SOURCE_HI], message[kahuna::STB_SOURCE_LO]);
+  int source =
+      kahuna::TwoByteNumber(message[kahuna::STB_SOURCE_HI], message[kahuna::STB_SOURCE_LO]);
   int onAir = kahuna::IsOnAir(message[kahuna::STB_FLAGS]) ? 1 : 0;
   int slot = SourceSlot(cls, super, source);
   if (slot != 0) {

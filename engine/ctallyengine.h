@@ -1,18 +1,20 @@
 // The driver's tally pipeline without a window: mixer bytes and control-system
 // commands go in; revertives, message-list lines, trace lines and the state
 // of the mixer connection come out through the hooks below. The engine owns
-// the stream framer, the seven tally banks, the slot table and the deferred
-// event queue; it publishes through whatever its owner gives it for sending
-// revertives (the CSI link in the program, a recorder in tests).
+// the stream framer, the seven tally banks, the slot table and the queue of
+// what the mixer connection delivered; it publishes through whatever its
+// owner gives it for sending revertives (the CSI link in the program, a
+// recorder in tests).
 //
-// The owner keeps the window's part: it hands transport events and mixer
-// messages from its dispatcher to QueueTransportEvent and DecodeMessage,
-// command texts to HandleCsiCommand, calls DrainQueue from its 100 ms timer
-// and whenever `drainWanted` asks, and shows what the hooks report.
+// The owner keeps the window's part: from its dispatcher it hands what the
+// transport reports to QueueConnected, QueueClosed and QueueBytes, mixer
+// messages to DecodeMessage and command texts to HandleCsiCommand; it calls
+// DrainQueue from its 100 ms timer and whenever `drainWanted` asks, and
+// shows what the hooks report.
 //
 // Everything runs on one thread (the GUI thread in the program). The engine
-// neither waits nor posts by itself: when transport events arrive it asks
-// its owner, through `drainWanted`, to drain from the event loop soon; with
+// neither waits nor posts by itself: when something is queued it asks its
+// owner, through `drainWanted`, to drain from the event loop soon; with
 // DRAIN_TIMER it never asks and the queue waits for the tick.
 //
 // The mixer may send faster than the engine handles its bytes (a flood, a
@@ -33,7 +35,7 @@
 
 class cinfotable;
 class ckahuna;
-class cqueue;
+class cmixerqueue;
 class ctallybank;
 
 class ctallyengine final : private ccallback {
@@ -60,12 +62,13 @@ class ctallyengine final : private ccallback {
   };
   enum { TXRX_RXONLY = 1, TXRX_TXRX = 2 };
   enum DrainMode { DRAIN_IMMEDIATE, DRAIN_TIMER };
+  enum MessageKind { MESSAGE_STB, MESSAGE_BTB, MESSAGE_OUTPUT };
 
   struct Counters {
     int32_t bncsTx;   // revertives sent while TxRx
     int32_t bncsRx;   // commands received
     int32_t mixerTx;  // nothing is ever sent to the mixer
-    int32_t mixerRx;  // mixer messages decoded (a BTB twice) and EV_DEVICE_RX events
+    int32_t mixerRx;  // mixer messages decoded (a BTB twice)
   };
 
   // What the engine reports. Empty hooks are skipped, except `trace`,
@@ -84,8 +87,8 @@ class ctallyengine final : private ccallback {
     // the parameter when `last`; 1 when sent, 0 when refused.
     std::function<int(int device, int slot, const char* text, int param, bool query, bool last)>
         revertive;
-    // Transport events wait in the queue: call DrainQueue soon, from the
-    // event loop (never from inside the notification that brought them).
+    // Something waits in the queue: call DrainQueue soon, from the event
+    // loop (never from inside the notification that brought it).
     // Asked once until the next drain.
     std::function<void()> drainWanted;
     // Stop (false) or start again (true) reading the mixer connection.
@@ -101,7 +104,7 @@ class ctallyengine final : private ccallback {
   // --- start-up, in this order
   // The stream framer and the seven banks, all clear.
   void CreateMixerParts();
-  // The event queue: 1024 entries of 4096 bytes.
+  // The queue: 1024 entries of up to 4096 bytes, made once.
   void CreateQueue();
   // The slot table on its data file, created when missing. The slots are
   // kept in memory and every change is written through to the file at
@@ -127,20 +130,27 @@ class ctallyengine final : private ccallback {
   int32_t MEBankMode() const { return meBankMode_; }
 
   // --- mixer side
-  // Queues a transport event (EV_DEVICE_RX, EV_TCP_...); data is copied,
-  // a chunk longer than one entry becomes several entries in order. For
-  // EV_TCP_DATA, `third` is how many bytes still waited unread in the socket
-  // after this chunk was read (0: the driver has caught up with the mixer).
-  // When the queue holds QUEUE_HIGH_MARK entries, `reading` is asked to stop.
-  void QueueTransportEvent(int32_t instanceId, int32_t eventCode, int32_t first, int32_t second,
-                           int32_t third, void* data);
-  // Handles every queued event in arrival order: connection changes, and
+  // The Queue calls leave what the transport reports for the drain, in
+  // arrival order, and ask `drainWanted` (never with DRAIN_TIMER). A
+  // connection change that finds the queue full is lost.
+  // The transport connected to the mixer.
+  void QueueConnected();
+  // The connection closed, or a connect failed.
+  void QueueClosed();
+  // A chunk of mixer bytes, copied; a chunk longer than one entry becomes
+  // several entries in order. `unread` is how many bytes still waited
+  // unread in the socket after this chunk was read (0: the driver has
+  // caught up with the mixer). A count of 0 or less, or no bytes, queues
+  // nothing. When the queue holds QUEUE_HIGH_MARK entries, `reading` is
+  // asked to stop.
+  void QueueBytes(const unsigned char* bytes, int32_t count, int32_t unread);
+  // Handles every queued entry in arrival order: connection changes, and
   // received bytes dumped to the message list and fed to the framer. Then
   // asks `reading` to start again if it had been stopped.
   void DrainQueue();
-  // Decodes one mixer message (EV_KAHUNA_STB, _BTB or _OUTPUT with its
-  // length); other codes and a null message do nothing.
-  void DecodeMessage(int32_t eventCode, int32_t length, const unsigned char* message);
+  // Decodes one complete mixer message as the framer delivers it, `length`
+  // bytes long; a null message does nothing.
+  void DecodeMessage(MessageKind kind, const unsigned char* message, int32_t length);
 
   // --- control-system side
   // Stores a changed slot value and publishes it (0 and nothing done when
@@ -160,7 +170,8 @@ class ctallyengine final : private ccallback {
   // reading.
   const ctallybank* TallyBank(int id) const;
   cinfotable* SlotTable() const { return table_.get(); }
-  cqueue* EventQueue() const { return queue_.get(); }
+  // Entries waiting in the queue.
+  int32_t QueueWaiting() const;
 
   // Slot number of a tallied item, 0 for none.
   static int SourceSlot(int cls, int super, int source);
@@ -169,7 +180,7 @@ class ctallyengine final : private ccallback {
   static int InfoWriteSlot(int slot);
 
  private:
-  // The framer's messages.
+  // The framer's messages, handed to DecodeMessage.
   int32_t OnCallback(int32_t instanceId, int32_t eventCode, int32_t first, int32_t second,
                      int32_t third, void* data) override;
 
@@ -182,6 +193,8 @@ class ctallyengine final : private ccallback {
   // Writes a slot value to the table and reports when the file stops (or
   // starts again) taking values.
   void StoreSlot(int slot, char* text);
+  // Queues a connection change.
+  void QueueConnection(bool connected);
   void WantDrain();
   // Stops reading when the queue holds the high mark; reports the start of a
   // flood (that, or bytes piling up in the socket).
@@ -199,7 +212,7 @@ class ctallyengine final : private ccallback {
   // The parts go in the reverse of this order: the framer, the banks, the
   // queue, then the slot table.
   std::unique_ptr<cinfotable> table_;
-  std::unique_ptr<cqueue> queue_;
+  std::unique_ptr<cmixerqueue> queue_;
   std::unique_ptr<ctallybank> banks_[TALLY_BANKS];
   std::unique_ptr<ckahuna> framer_;
   csourcetally tally_;

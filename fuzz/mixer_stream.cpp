@@ -1,5 +1,5 @@
 // The mixer's tally byte stream through the tally engine, headless: the
-// transport's data events, the queue and its drain, the stream framer, the
+// transport's byte chunks, the queue and its drain, the stream framer, the
 // decoding into the tally banks, the derivation of the 120 source slots and
 // their publishing.
 //
@@ -34,7 +34,6 @@
 #include "fuzz/fuzzenv.h"
 #include "mixer/ctallybank.h"
 #include "mixer/kahunamessages.h"
-#include "support/events.h"
 
 namespace {
 
@@ -108,7 +107,7 @@ void OnAirByRule(const ctallyengine& engine, bool meBanks, bool onAir[SOURCES + 
 // again, as after every STB and BTB message.
 void DeriveAgain(ctallyengine* engine) {
   unsigned char message[kahuna::BTB_LENGTH] = {kahuna::BTB_START};
-  engine->DecodeMessage(EV_KAHUNA_BTB, kahuna::BTB_LENGTH, message);
+  engine->DecodeMessage(ctallyengine::MESSAGE_BTB, message, kahuna::BTB_LENGTH);
 }
 
 // Published values of the source slots, as the revertives told them.
@@ -148,8 +147,7 @@ void Feed(ctallyengine* engine, const Bytes& stream, uint32_t seed, bool drainEa
     state = state * 1103515245u + 12345u;
     size_t chunk = 1 + (state >> 16) % 64;
     if (chunk > stream.size() - fed) chunk = stream.size() - fed;
-    engine->QueueTransportEvent(0, EV_TCP_DATA, static_cast<int32_t>(chunk), 0, 0,
-                                const_cast<unsigned char*>(stream.data() + fed));
+    engine->QueueBytes(stream.data() + fed, static_cast<int32_t>(chunk), 0);
     fed += chunk;
     if (drainEachChunk) engine->DrainQueue();
   }

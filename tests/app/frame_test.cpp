@@ -34,7 +34,6 @@
 #include "mixer/kahunamessages.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
-#include "support/cqueue.h"
 #include "support/events.h"
 #include "tests/app/appenv.h"
 #include "tests/app/fakecsi.h"
@@ -593,19 +592,12 @@ TEST_F(FrameTest, ALargeReceiveLosesNoMessage) {
   // A count of 0 or below (peer closed, receive error) is not queued.
   frame_->OnCallback(0, EV_TCP_DATA, 0, 7, 0, const_cast<char*>("x"));
   frame_->OnCallback(0, EV_TCP_DATA, -1, 7, 0, const_cast<char*>("x"));
-  EXPECT_EQ(frame_->EventQueue()->Waiting(), 0);
-}
-
-TEST_F(FrameTest, DeviceDataCountsEvenWhenTheQueueRefusesIt) {
-  frame_->OnCallback(0, EV_DEVICE_RX, 5, 0, 0, const_cast<char*>("abcde"));
-  frame_->OnCallback(0, EV_DEVICE_RX, 0, 0, 0, nullptr);
-  EXPECT_EQ(frame_->MixerRxCount(), 2);
-  EXPECT_EQ(frame_->EventQueue()->Waiting(), 1);
-  frame_->DrainQueue();
-  EXPECT_EQ(frame_->EventQueue()->Waiting(), 0);
+  EXPECT_EQ(frame_->Engine()->QueueWaiting(), 0);
 }
 
 TEST_F(FrameTest, ConnectionStatesFollowTheTransportEvents) {
+  // Only a connect and a close are queued; the transport's other codes do
+  // nothing.
   struct Step {
     int32_t code;
     const char* message;  // nullptr: no new line
@@ -619,16 +611,17 @@ TEST_F(FrameTest, ConnectionStatesFollowTheTransportEvents) {
       {EV_TCP_ACCEPTED, nullptr, true, nullptr},
       {EV_TCP_CONNECTED, "*** TCP Connected ***", true, "Status : Connected"},
       {EV_TCP_CLOSED, "*** TCP Disconnected ***", false, "Status : Disconnected"},
-      {EV_TCP_ACCEPTED, "*** TCP Client Connection Accepted ***", true, nullptr},
-      {EV_TCP_CLOSEDOWN, nullptr, true, nullptr},
-      {EV_TCP_RESERVED, nullptr, true, nullptr},
+      {EV_TCP_ACCEPTED, nullptr, false, nullptr},
+      {EV_TCP_CLOSEDOWN, nullptr, false, nullptr},
+      {EV_TCP_RESERVED, nullptr, false, nullptr},
   };
   wxStatusBar* bar = frame_->GetStatusBar();
   for (const Step& s : steps) {
     size_t before = ListLines(frame_).size();
     std::string status(bar->GetStatusText(0).mb_str());
     EXPECT_EQ(frame_->OnCallback(0, s.code, 9, 0, 0, nullptr), 0);
-    EXPECT_EQ(frame_->EventQueue()->Waiting(), 1);
+    bool queued = s.code == EV_TCP_CONNECTED || s.code == EV_TCP_CLOSED;
+    EXPECT_EQ(frame_->Engine()->QueueWaiting(), queued ? 1 : 0) << s.code;
     frame_->DrainQueue();
     std::vector<std::string> lines = ListLines(frame_);
     if (s.message) {
@@ -712,13 +705,20 @@ TEST_F(FrameTest, ABadMixerPortIsReportedAndNeverConnected) {
 
 TEST_F(FrameTest, EventsAreHandledInArrivalOrderAndTheOverflowIsLost) {
   frame_->MessageList()->Clear();
+  // A connect, 1021 closes and the connect that fills the queue; the closes
+  // after it find no room.
   frame_->OnCallback(0, EV_TCP_CONNECTED, 9, 0, 0, nullptr);
-  frame_->OnCallback(0, EV_TCP_CLOSED, 9, 0, 0, nullptr);
-  for (int i = 0; i < 1100; ++i) frame_->OnCallback(0, EV_TCP_RESERVED, 9, 0, 0, nullptr);
-  EXPECT_EQ(frame_->EventQueue()->Waiting(), 1023);
+  for (int i = 0; i < 1021; ++i) frame_->OnCallback(0, EV_TCP_CLOSED, 9, 0, 0, nullptr);
+  frame_->OnCallback(0, EV_TCP_CONNECTED, 9, 0, 0, nullptr);
+  for (int i = 0; i < 50; ++i) frame_->OnCallback(0, EV_TCP_CLOSED, 9, 0, 0, nullptr);
+  EXPECT_EQ(frame_->Engine()->QueueWaiting(), 1023);
   frame_->DrainQueue();
-  EXPECT_EQ(ListLines(frame_),
-            (std::vector<std::string>{"*** TCP Connected ***", "*** TCP Disconnected ***"}));
+  std::vector<std::string> lines = ListLines(frame_);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{"*** TCP Connect Failed ***", "*** TCP Connect Failed ***",
+                                      "*** TCP Connected ***"}));
+  EXPECT_TRUE(frame_->IsConnected());
 }
 
 TEST_F(FrameTest, RandomMixerBytesAreHarmless) {

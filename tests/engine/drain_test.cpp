@@ -1,14 +1,12 @@
-// The event queue and its drain: with the default the engine asks its owner
-// for a drain as soon as transport events arrive (once until it comes), with
-// DRAIN_TIMER it never asks; a drain handles every event in arrival order.
+// The queue and its drain: with the default the engine asks its owner for a
+// drain as soon as something is queued (once until it comes), with
+// DRAIN_TIMER it never asks; a drain handles every entry in arrival order.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "mixer/kahunamessages.h"
-#include "support/cqueue.h"
-#include "support/events.h"
 #include "tests/engine/enginerig.h"
 
 namespace {
@@ -19,25 +17,25 @@ std::string StbBytes(int source, bool on) {
   return std::string(reinterpret_cast<char*>(m), sizeof m);
 }
 
-void Queue(EngineRig& rig, int32_t code, const std::string& bytes = "") {
-  rig.Engine().QueueTransportEvent(0, code, static_cast<int32_t>(bytes.size()), 7, 0,
-                                   const_cast<char*>(bytes.data()));
+void QueueChunk(EngineRig& rig, const std::string& bytes, int32_t unread = 0) {
+  rig.Engine().QueueBytes(reinterpret_cast<const unsigned char*>(bytes.data()),
+                          static_cast<int32_t>(bytes.size()), unread);
 }
 
 TEST(Drain, AskedAtOnceAndOnlyOnceUntilItRuns) {
   EngineRig rig;
-  Queue(rig, EV_TCP_CONNECTED);
+  rig.Engine().QueueConnected();
   EXPECT_EQ(rig.drainRequests, 1);
-  Queue(rig, EV_TCP_DATA, StbBytes(4, true));
-  Queue(rig, EV_TCP_DATA, StbBytes(5, true));
+  QueueChunk(rig, StbBytes(4, true));
+  QueueChunk(rig, StbBytes(5, true));
   EXPECT_EQ(rig.drainRequests, 1);
-  EXPECT_EQ(rig.Engine().EventQueue()->Waiting(), 3);
+  EXPECT_EQ(rig.Engine().QueueWaiting(), 3);
   // Nothing is handled until the owner drains.
   EXPECT_TRUE(rig.revertives.empty());
   EXPECT_TRUE(rig.messages.empty());
 
   rig.Engine().DrainQueue();
-  EXPECT_EQ(rig.Engine().EventQueue()->Waiting(), 0);
+  EXPECT_EQ(rig.Engine().QueueWaiting(), 0);
   EXPECT_EQ(rig.connection, std::vector<int>{1});
   ASSERT_EQ(rig.messages.size(), 5u);  // the line, then two hex lines per message
   EXPECT_EQ(rig.messages[0], "*** TCP Connected ***");
@@ -46,7 +44,7 @@ TEST(Drain, AskedAtOnceAndOnlyOnceUntilItRuns) {
   EXPECT_EQ(rig.Slot(6), "1");
 
   // The next event asks again.
-  Queue(rig, EV_TCP_CLOSED);
+  rig.Engine().QueueClosed();
   EXPECT_EQ(rig.drainRequests, 2);
   rig.Engine().DrainQueue();
   EXPECT_EQ(rig.connection, (std::vector<int>{1, 0}));
@@ -56,14 +54,14 @@ TEST(Drain, AskedAtOnceAndOnlyOnceUntilItRuns) {
 TEST(Drain, TimerModeNeverAsks) {
   EngineRig rig;
   rig.Engine().SetDrainMode(ctallyengine::DRAIN_TIMER);
-  Queue(rig, EV_TCP_CONNECTED);
-  Queue(rig, EV_TCP_DATA, StbBytes(4, true));
-  Queue(rig, EV_DEVICE_RX, "abc");
+  rig.Engine().QueueConnected();
+  QueueChunk(rig, StbBytes(4, true));
+  rig.Engine().QueueClosed();
   EXPECT_EQ(rig.drainRequests, 0);
-  EXPECT_EQ(rig.Engine().EventQueue()->Waiting(), 3);
+  EXPECT_EQ(rig.Engine().QueueWaiting(), 3);
   rig.Engine().DrainQueue();
   EXPECT_EQ(rig.Slot(5), "1");
-  EXPECT_EQ(rig.Engine().EventQueue()->Waiting(), 0);
+  EXPECT_EQ(rig.Engine().QueueWaiting(), 0);
 }
 
 std::string Repeated(const std::string& message, size_t bytes) {
@@ -71,11 +69,6 @@ std::string Repeated(const std::string& message, size_t bytes) {
   while (out.size() < bytes) out += message;
   out.resize(bytes);
   return out;
-}
-
-void QueueChunk(EngineRig& rig, const std::string& bytes, int32_t unread) {
-  rig.Engine().QueueTransportEvent(0, EV_TCP_DATA, static_cast<int32_t>(bytes.size()), 7, unread,
-                                   const_cast<char*>(bytes.data()));
 }
 
 size_t Count(const std::vector<std::string>& lines, const std::string& needle) {
@@ -94,12 +87,12 @@ TEST(Drain, AFloodStopsTheReadingAtTheMarkAndReportsOnceEachWay) {
   for (int round = 0; round < 3; ++round) {
     // 16384 bytes a read, as the transport delivers them: four entries each.
     while (rig.reading.size() < 2u * round + 1) {
-      ASSERT_LT(rig.Engine().EventQueue()->Waiting(), ctallyengine::QUEUE_HIGH_MARK);
+      ASSERT_LT(rig.Engine().QueueWaiting(), ctallyengine::QUEUE_HIGH_MARK);
       QueueChunk(rig, Repeated(round % 2 ? on : off, 16384), 1 << 20);
     }
     EXPECT_FALSE(rig.reading.back()) << "round " << round;
     EXPECT_TRUE(rig.Engine().IsReadingStopped());
-    EXPECT_GE(rig.Engine().EventQueue()->Waiting(), ctallyengine::QUEUE_HIGH_MARK);
+    EXPECT_GE(rig.Engine().QueueWaiting(), ctallyengine::QUEUE_HIGH_MARK);
     rig.Engine().DrainQueue();
     EXPECT_TRUE(rig.reading.back()) << "round " << round;
   }
@@ -156,7 +149,7 @@ TEST(Drain, BytesDroppedForWantOfRoomAreReportedAndNotJoined) {
   const std::string head = StbBytes(4, true).substr(0, 10);
   for (int i = 0; i < ctallyengine::QUEUE_ENTRIES - 2; ++i) QueueChunk(rig, filler, 0);
   QueueChunk(rig, filler.substr(head.size()) + head, 0);
-  ASSERT_EQ(rig.Engine().EventQueue()->Waiting(), ctallyengine::QUEUE_ENTRIES - 1);
+  ASSERT_EQ(rig.Engine().QueueWaiting(), ctallyengine::QUEUE_ENTRIES - 1);
   for (int i = 0; i < 3; ++i) QueueChunk(rig, filler, 0);
   EXPECT_EQ(Count(rig.messages, "!Error! - Mixer bytes lost"), 1u);
   rig.Engine().DrainQueue();
@@ -165,6 +158,21 @@ TEST(Drain, BytesDroppedForWantOfRoomAreReportedAndNotJoined) {
   rig.Engine().DrainQueue();
   EXPECT_EQ(rig.Slot(78), "1") << "the first message after the gap was not decoded";
   EXPECT_EQ(rig.Slot(5), "0") << "a message joined across the gap was decoded";
+}
+
+// A new connection is a new stream: the head of a message cut off by the
+// old one must not swallow the first message of the new one.
+TEST(Drain, ANewConnectionStartsTheFramerAfresh) {
+  EngineRig rig;
+  rig.Engine().QueueConnected();
+  QueueChunk(rig, StbBytes(4, true).substr(0, 10));
+  rig.Engine().QueueClosed();
+  rig.Engine().QueueConnected();
+  QueueChunk(rig, StbBytes(77, true));
+  rig.Engine().DrainQueue();
+  EXPECT_EQ(rig.Slot(78), "1") << "the first message of the new connection was not decoded";
+  EXPECT_EQ(rig.Slot(5), "0") << "a message joined across the connections was decoded";
+  EXPECT_EQ(rig.connection, (std::vector<int>{1, 0, 1}));
 }
 
 // A drain started from inside a running one (a nested event loop) leaves the
@@ -179,9 +187,9 @@ TEST(Drain, ANestedDrainLeavesTheQueueToTheRunningOne) {
     return 1;
   };
   rig.Engine().SetHooks(hooks);
-  Queue(rig, EV_TCP_DATA, StbBytes(4, true));
-  Queue(rig, EV_TCP_DATA, StbBytes(4, false));
-  Queue(rig, EV_TCP_DATA, StbBytes(9, true));
+  QueueChunk(rig, StbBytes(4, true));
+  QueueChunk(rig, StbBytes(4, false));
+  QueueChunk(rig, StbBytes(9, true));
   rig.Engine().DrainQueue();
   ASSERT_EQ(sent.size(), 122u);
   EXPECT_EQ(sent[4], RevertiveText(1, 5, "1"));

@@ -4,7 +4,6 @@
 
 #include "bncs/cinfotable.h"
 #include "mixer/kahunamessages.h"
-#include "support/events.h"
 #include "tests/common/testenv.h"
 
 std::string RevertiveText(int device, int slot, const std::string& text) {
@@ -38,7 +37,7 @@ void EngineRig::Stb(int cls, int super, int source, bool onAir) {
   unsigned char m[kahuna::STB_LENGTH];
   kahuna::BuildStb(m, static_cast<unsigned char>(cls), static_cast<unsigned char>(super), source,
                    onAir);
-  engine_->DecodeMessage(EV_KAHUNA_STB, kahuna::STB_LENGTH, m);
+  engine_->DecodeMessage(ctallyengine::MESSAGE_STB, m, kahuna::STB_LENGTH);
 }
 
 void EngineRig::Btb(int me, int idxHi, int idxLo, int cls, int super, int source, bool onAir,
@@ -48,19 +47,19 @@ void EngineRig::Btb(int me, int idxHi, int idxLo, int cls, int super, int source
                    static_cast<unsigned char>(idxLo), static_cast<unsigned char>(cls),
                    static_cast<unsigned char>(super), source, onAir,
                    static_cast<unsigned char>(type));
-  engine_->DecodeMessage(EV_KAHUNA_BTB, kahuna::BTB_LENGTH, m);
+  engine_->DecodeMessage(ctallyengine::MESSAGE_BTB, m, kahuna::BTB_LENGTH);
 }
 
 void EngineRig::Output(int me, int output, bool onProgramme, int type) {
   unsigned char m[kahuna::OUTPUT_LENGTH];
   kahuna::BuildOutputStatus(m, static_cast<unsigned char>(me), output, onProgramme,
                             static_cast<unsigned char>(type));
-  engine_->DecodeMessage(EV_KAHUNA_OUTPUT, kahuna::OUTPUT_LENGTH, m);
+  engine_->DecodeMessage(ctallyengine::MESSAGE_OUTPUT, m, kahuna::OUTPUT_LENGTH);
 }
 
 void EngineRig::Receive(const std::string& bytes) {
-  engine_->QueueTransportEvent(0, EV_TCP_DATA, static_cast<int32_t>(bytes.size()), 7, 0,
-                               const_cast<char*>(bytes.data()));
+  engine_->QueueBytes(reinterpret_cast<const unsigned char*>(bytes.data()),
+                      static_cast<int32_t>(bytes.size()), 0);
   engine_->DrainQueue();
 }
 
