@@ -1,7 +1,7 @@
 # The running driver measured from outside (they need an X display: run them
 # under xvfb-run -a). They print figures; ctest runs none of them.
 if(ZV_GUI AND NOT WIN32)
-  foreach(_b latency burst poll)
+  foreach(_b latency burst poll display)
     add_executable(bench_driver_${_b}
       ${CMAKE_CURRENT_LIST_DIR}/driver_${_b}.cpp
       ${CMAKE_CURRENT_LIST_DIR}/driverbench.cpp
@@ -17,7 +17,9 @@ endif()
 # The same benchmarks against the Windows programs of a Windows build of this
 # tree (ZV_WINDOWS_BUILD_DIR, as for the end-to-end tests) under Wine; the
 # floors come from that build's bench_revertives.exe (its benchmarks built:
-# scripts/bench-windows.sh).
+# scripts/bench-windows.sh). Not the display benchmark: with no window
+# manager, unmapping a window under Wine does not minimize it for the
+# program, which went on using as much CPU as with the window showing.
 if(NOT WIN32 AND ZV_WINDOWS_BUILD_DIR)
   foreach(_b latency burst poll)
     add_executable(bench_wine_driver_${_b}

@@ -112,11 +112,22 @@ bool DriverBench::Start(bool meBanks, const std::string& queueDrain) {
   }
   port_ = ntohs(a.sin_port);
 
+  std::vector<std::pair<std::string, std::string>> keys = {
+      {"IP_Address", "127.0.0.1"}, {"IP_Port", std::to_string(port_)},
+      {"DebugMode", "0"},          {"LoggingMode", "0"},
+      {"CaptureMode", "0"},        {"EnableMEbanks", meBanks ? "1" : "0"}};
+  if (!queueDrain.empty()) keys.push_back({"QueueDrain", queueDrain});
+  std::map<std::string, std::string> extra = deviceKeys_;
+  for (auto& key : keys) {
+    auto given = extra.find(key.first);
+    if (given == extra.end()) continue;
+    key.second = given->second;
+    extra.erase(given);
+  }
+  for (const auto& key : extra) keys.push_back(key);
   std::ofstream ini(dir_ + "/prefix/drive_c/windows/DEV_001.INI", std::ios::binary);
-  ini << "[zelvanor]\r\nIP_Address=127.0.0.1\r\nIP_Port=" << port_
-      << "\r\nDebugMode=0\r\nLoggingMode=0\r\nCaptureMode=0\r\nEnableMEbanks="
-      << (meBanks ? 1 : 0) << "\r\n";
-  if (!queueDrain.empty()) ini << "QueueDrain=" << queueDrain << "\r\n";
+  ini << "[zelvanor]\r\n";
+  for (const auto& key : keys) ini << key.first << "=" << key.second << "\r\n";
   ini.close();
 
   // The stand-in first: under Wine it must be the first to register a

@@ -33,6 +33,11 @@ class DriverBench {
   // driver's mixer connection and waits until the driver answers a poll.
   // False (with a message on stderr) on failure.
   bool Start(bool meBanks, const std::string& queueDrain = "");
+  // A device setting that Start writes in place of its own value (DebugMode,
+  // for one) or beside the others; call it before Start.
+  void SetDeviceKey(const std::string& key, const std::string& value) {
+    deviceKeys_[key] = value;
+  }
 
   // The floors, `rounds` times: `revertives` revertives sent through a CSI
   // link of the benchmark's own (as device 2, not registered) to the same
@@ -74,6 +79,7 @@ class DriverBench {
   static std::vector<std::string> ProgramLine(const std::string& program);
 
   std::string dir_;
+  std::map<std::string, std::string> deviceKeys_;
   int listenFd_ = -1;
   int port_ = 0;
   int connFd_ = -1;
