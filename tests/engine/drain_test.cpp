@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mixer/hexdump.h"
 #include "mixer/kahunamessages.h"
 #include "tests/engine/enginerig.h"
 
@@ -195,6 +196,65 @@ TEST(Drain, ANestedDrainLeavesTheQueueToTheRunningOne) {
   EXPECT_EQ(sent[4], RevertiveText(1, 5, "1"));
   EXPECT_EQ(sent[120], RevertiveText(1, 5, "0"));
   EXPECT_EQ(sent[121], RevertiveText(1, 10, "1"));
+}
+
+// Each queued entry of received bytes is shown in the message list as hex
+// lines, its offsets from 0000, before the framer sees it: the transport's
+// chunks of up to 16384 bytes are dumped entry by entry, every byte shown.
+// Bytes without a start byte decode nothing; an empty chunk queues nothing.
+TEST(Drain, ReceivedBytesAreDumpedThenParsed) {
+  std::string letters(20, '\0');
+  for (int i = 0; i < 20; ++i) letters[i] = static_cast<char>(0x41 + i);
+  const std::string blanks(9000, ' ');
+  std::string blankGroups;
+  for (int i = 0; i < 16; ++i) blankGroups += "20 ";
+  const struct {
+    const char* name;
+    std::string bytes;
+    int32_t count;
+    int entries;
+    std::vector<std::string> first;  // the first lines, exactly
+    size_t lines;
+    std::string last;  // how the last line starts
+  } cases[] = {
+      {"20 letters", letters, 20, 1,
+       {"0000: 41 42 43 44 45 46 47 48 49 4a 4b 4c 4d 4e 4f 50   ABCDEFGHIJKLMNOP",
+        "0010: 51 52 53 54 " + std::string(38, ' ') + "QRST"},
+       2, "0010: "},
+      {"a count of 0", letters, 0, 0, {}, 0, ""},
+      {"a count below 0", letters, -1, 0, {}, 0, ""},
+      {"9000 bytes: 4096, 4096 and 808", blanks, 9000, 3,
+       {"0000: " + blankGroups + "  " + std::string(16, ' ')},
+       256 + 256 + 51, "0320: "},
+  };
+  for (const auto& c : cases) {
+    EngineRig rig;
+    rig.Engine().QueueBytes(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.count, 0);
+    EXPECT_EQ(rig.Engine().QueueWaiting(), c.entries) << c.name;
+    rig.Engine().DrainQueue();
+    EXPECT_EQ(rig.messages.size(), c.lines) << c.name;
+    ASSERT_GE(rig.messages.size(), c.first.size()) << c.name;
+    EXPECT_EQ(std::vector<std::string>(rig.messages.begin(), rig.messages.begin() + c.first.size()),
+              c.first)
+        << c.name;
+    if (!rig.messages.empty()) {
+      EXPECT_EQ(rig.messages.back().substr(0, 6), c.last) << c.name;
+      EXPECT_EQ(Count(rig.messages, "0ff0: "), size_t(c.entries - 1)) << c.name;
+    }
+    EXPECT_EQ(rig.Engine().GetCounters().mixerRx, 0) << c.name;
+    EXPECT_TRUE(rig.revertives.empty()) << c.name;
+  }
+}
+
+// A dump longer than an entry never reaches the message list from the
+// queue, but the list's limit stands: 8096 bytes, not the trace's 8192.
+TEST(Drain, TheMessageListDumpStopsAt8096Bytes) {
+  const std::vector<unsigned char> bytes(9000, 0x20);
+  std::vector<std::string> lines;
+  ForEachHexLine(bytes.data(), 9000, ctallyengine::HEXDUMP_LIMIT,
+                 [&](const char* line) { lines.push_back(line); });
+  ASSERT_EQ(lines.size(), 506u);
+  EXPECT_EQ(lines.back().substr(0, 6), "1f90: ");
 }
 
 }  // namespace
