@@ -12,6 +12,7 @@
 #include "bncs/cinfotable.h"
 #include "engine/ctallyengine.h"
 #include "platform/paths.h"
+#include "support/textutil.h"
 
 namespace {
 
@@ -86,14 +87,15 @@ int ctallyengine::SendRevertive(int device, int slot, const char* text, int para
 
 int ctallyengine::ProcessSlotUpdate(int slot, const char* value) {
   if (!table_ || !value) return 0;
-  if (table_->SlotEquals(slot, value)) return 0;
+  // A slot holds 255 characters: a longer text is cut before anything else,
+  // so that the same long text again is no change, and what is shown, stored
+  // and sent is what the slot holds.
+  char text[SLOT_TEXT];
+  CopyText(text, INFOTABLE_MAX_TEXT + 1, value);
+  if (table_->SlotEquals(slot, text)) return 0;
   char old[SLOT_TEXT] = "";
   table_->ReadSlot(slot, old);
 
-  // The slot table cuts a long text in this copy, and the cut text is what
-  // goes out.
-  char text[SLOT_TEXT];
-  snprintf(text, sizeof text, "%s", value);
   if (diagnosticMode_) AddMessage("Update : Slot %d = %s, New = %s", slot, old, text);
   Trace(
       "*********************************************** ProcessSlotUpdate : Slot %d = Old = "

@@ -42,6 +42,10 @@ TEST(SlotUpdate, PublishesChangesCountsThemInTxRxAndShowsThemWithDiagnostics) {
        {"Update : Slot 7 = off, New = on"}, "on"},
       {"a long text is cut", TX, 0, "", std::string(300, 'x'), 1, {RevertiveText(1, 7, cut)}, 1,
        {}, cut},
+      {"the same long text again is no change", TX, 1, cut, std::string(300, 'x'), 0, {}, 0, {},
+       cut},
+      {"diagnostics show the cut text", TX, 1, "", cut + "yz", 1, {RevertiveText(1, 7, cut)}, 1,
+       {"Update : Slot 7 = , New = " + cut}, cut},
   };
   for (const UpdateCase& c : cases) {
     EngineRig rig;
