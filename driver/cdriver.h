@@ -69,7 +69,7 @@ class cdriver final : private ccallback {
   // start-up (cdriver_startup.cpp)
   void ReadDeviceNumber(const char* argument);
   void FindFolders();
-  bool TestWriteAccess(const char* folder);
+  void RequireWriteAccess(const char* which, const char* folder);
   void ReadProfileSettings();
   void ApplySwitches(int32_t diagnostics, int32_t logging, int32_t capture, int32_t meBanks);
   void ReportBadMixerPort();

@@ -103,24 +103,10 @@ void cdriver::FindFolders() {
   systemType_ = config->GetSystemType();
   config->GetSystemPath(systemPath_, sizeof systemPath_);
   Say("System Path : %s", systemPath_);
-  char text[PATH_SIZE + 160];
-  if (!TestWriteAccess(systemPath_)) {
-    FormatText(text, sizeof text,
-               "!Error! - The System Path '%s' is not accessible.\nPlease ensure that the path "
-               "exists, then restart the application",
-               systemPath_);
-    Fail(text, "Zelvanor - !Error!", true);
-  }
-
+  RequireWriteAccess("System", systemPath_);
   char configPath[PATH_SIZE];
   config->GetConfigPath(configPath, sizeof configPath);
-  if (!TestWriteAccess(configPath)) {
-    FormatText(text, sizeof text,
-               "!Error! - The Config Path '%s' is not accessible.\nPlease ensure that the path "
-               "exists, then restart the application",
-               configPath);
-    Fail(text, "Zelvanor - !Error!", true);
-  }
+  RequireWriteAccess("Config", configPath);
 
   if (systemType_ == ZV_SYSTEM_COLLEDIA)
     FormatText(configFolder_, sizeof configFolder_, "%sconfig\\", systemPath_);
@@ -134,14 +120,23 @@ void cdriver::FindFolders() {
   port_mkdir(logFolder);
 }
 
-bool cdriver::TestWriteAccess(const char* folder) {
+// A file is made and removed again in the folder; one that cannot be is
+// said and ends the start-up.
+void cdriver::RequireWriteAccess(const char* which, const char* folder) {
   char name[PATH_SIZE + 16];
   FormatText(name, sizeof name, "%sabcdefgh.123", folder);
   FILE* file = port_fopen(name, "w");
-  if (!file) return false;
-  fclose(file);
-  port_remove(name);
-  return true;
+  if (file) {
+    fclose(file);
+    port_remove(name);
+    return;
+  }
+  char text[PATH_SIZE + 160];
+  FormatText(text, sizeof text,
+             "!Error! - The %s Path '%s' is not accessible.\nPlease ensure that the path "
+             "exists, then restart the application",
+             which, folder);
+  Fail(text, "Zelvanor - !Error!", true);
 }
 
 void cdriver::ReadProfileSettings() {

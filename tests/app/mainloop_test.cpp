@@ -15,23 +15,9 @@
 
 #include "app/cwxmainloop.h"
 #include "platform/mainloop.h"
+#include "tests/app/appenv.h"
 
 namespace {
-
-// Runs a wxWidgets event loop until done() or the time limit.
-bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs) {
-  wxGUIEventLoop loop;
-  wxEventLoopActivator activate(&loop);
-  wxStopWatch watch;
-  while (!done() && watch.Time() < timeoutMs) {
-    if (loop.Pending())
-      loop.Dispatch();
-    else
-      loop.DispatchTimeout(20);
-    wxTheApp->ProcessPendingEvents();
-  }
-  return done();
-}
 
 struct Pipe {
   int fds[2] = {-1, -1};
@@ -60,7 +46,7 @@ TEST(WxMainLoop, ServesReadWriteAndHangUp) {
   });
   EXPECT_EQ(loop->WatchCount(), 1u);
   ASSERT_EQ(write(p.fds[1], "x", 1), 1);
-  EXPECT_TRUE(RunLoopUntil([&] { return readCalls > 0; }, 5000));
+  EXPECT_TRUE(RunEventsUntil([&] { return readCalls > 0; }, 5000));
   EXPECT_EQ(readyBits, port::WATCH_READ);
 
   // The write end is always writable.
@@ -69,7 +55,7 @@ TEST(WxMainLoop, ServesReadWriteAndHangUp) {
     writeReady = ready;
     loop->Unwatch(fd);  // a handler may drop its own watch
   });
-  EXPECT_TRUE(RunLoopUntil([&] { return writeReady != 0; }, 5000));
+  EXPECT_TRUE(RunEventsUntil([&] { return writeReady != 0; }, 5000));
   EXPECT_EQ(writeReady, port::WATCH_WRITE);
   EXPECT_EQ(loop->WatchCount(), 1u);
 
@@ -86,7 +72,7 @@ TEST(WxMainLoop, ServesReadWriteAndHangUp) {
       loop->Unwatch(fd);
     }
   });
-  EXPECT_TRUE(RunLoopUntil([&] { return gone; }, 5000));
+  EXPECT_TRUE(RunEventsUntil([&] { return gone; }, 5000));
   EXPECT_TRUE(readyBits & port::WATCH_READ);
   EXPECT_TRUE(readyBits & port::WATCH_ERROR);
   EXPECT_EQ(loop->WatchCount(), 0u);
@@ -107,11 +93,11 @@ TEST(WxMainLoop, ReplacingAWatchInsideItsHandler) {
     });
   });
   ASSERT_EQ(write(p.fds[1], "ab", 2), 2);
-  EXPECT_TRUE(RunLoopUntil([&] { return second > 0; }, 5000));
+  EXPECT_TRUE(RunEventsUntil([&] { return second > 0; }, 5000));
   EXPECT_EQ(first, 1);
   loop->Unwatch(p.fds[0]);
   // The retired watches are freed from the event loop.
-  RunLoopUntil([] { return false; }, 100);
+  RunEventsUntil([] { return false; }, 100);
 }
 
 TEST(WxMainLoop, InstalledAsThePortLayersLoopMovesExistingWatches) {
@@ -128,7 +114,7 @@ TEST(WxMainLoop, InstalledAsThePortLayersLoopMovesExistingWatches) {
   port::SetMainLoop(loop.get());
   EXPECT_TRUE(loop->IsWatching(p.fds[0]));
   ASSERT_EQ(write(p.fds[1], "z", 1), 1);
-  EXPECT_TRUE(RunLoopUntil([&] { return calls > 0; }, 5000));
+  EXPECT_TRUE(RunEventsUntil([&] { return calls > 0; }, 5000));
   port::GetMainLoop().Unwatch(p.fds[0]);
   EXPECT_FALSE(loop->IsWatching(p.fds[0]));
   port::SetMainLoop(nullptr);
