@@ -16,14 +16,19 @@
 
 // The line waits for the next tick of the line timer. Only the newest 101
 // can ever show, so a burst of thousands costs the list about a hundred
-// additions at the tick, and the ring never grows.
+// additions at the tick, and the ring never grows. The timer runs only
+// while lines wait, so an idle window never wakes for them.
 void zelvanorFrame::ShowLine(const char* text) {
   m_waitingLines[m_waitingCount % LIST_LIMIT].assign(text ? text : "");
   ++m_waitingCount;
+  if (!m_lineTimer.IsRunning()) m_lineTimer.StartOnce(LINE_INTERVAL_MS);
 }
 
+// Lines that wait while nothing shows are looked at again a tick later, so
+// they appear at most a tick after the window shows again.
 void zelvanorFrame::OnLineTimer(wxTimerEvent& event) {
   if (IsOnScreen()) ShowWaitingLines();
+  if (m_waitingCount > 0) m_lineTimer.StartOnce(LINE_INTERVAL_MS);
 }
 
 bool zelvanorFrame::IsOnScreen() const { return IsShown() && !IsIconized(); }
@@ -79,13 +84,16 @@ void zelvanorFrame::OnCounterTimer(wxTimerEvent& event) {
 void zelvanorFrame::UpdateCounters() {
   if (!m_driver) return;
   const ctallyengine::Counters& counters = m_driver->Counters();
+  ShowCounter(m_netTx, counters.bncsTx);
+  ShowCounter(m_netRx, counters.bncsRx);
+  ShowCounter(m_devTx, counters.mixerTx);
+  ShowCounter(m_devRx, counters.mixerRx);
+}
+
+// A label that keeps its text is not set again: setting it lays the label
+// out and redraws it even when nothing changed.
+void zelvanorFrame::ShowCounter(wxStaticText* label, int value) {
   char text[16];
-  snprintf(text, sizeof text, "%08d", counters.bncsTx);
-  m_netTx->SetLabel(text);
-  snprintf(text, sizeof text, "%08d", counters.bncsRx);
-  m_netRx->SetLabel(text);
-  snprintf(text, sizeof text, "%08d", counters.mixerTx);
-  m_devTx->SetLabel(text);
-  snprintf(text, sizeof text, "%08d", counters.mixerRx);
-  m_devRx->SetLabel(text);
+  snprintf(text, sizeof text, "%08d", value);
+  if (label->GetLabel() != text) label->SetLabel(text);
 }

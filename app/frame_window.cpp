@@ -100,6 +100,11 @@ zelvanorFrame::zelvanorFrame(wxWindow* parent, wxWindowID id)
   Create(parent, id, _("wxWidgets app"), wxDefaultPosition, wxDefaultSize,
          wxDEFAULT_FRAME_STYLE, "wxID_ANY");
 
+  // Nothing erases the frame's background but the theme: with no one to
+  // receive an erase event, GTK's redraw of the frame under every change of
+  // the list need not build a drawing context for one.
+  SetBackgroundStyle(wxBG_STYLE_SYSTEM);
+
   BuildControls();
   BuildMenus();
   BuildStatusBar();
@@ -257,8 +262,8 @@ void zelvanorFrame::BuildStatusBar() {
 void zelvanorFrame::StartTimers() {
   m_counterTimer.SetOwner(this, ID_TIMER_COUNTERS);
   m_counterTimer.Start(1000, false);
+  // Started by the first line that waits.
   m_lineTimer.SetOwner(this, ID_TIMER_LINES);
-  m_lineTimer.Start(LINE_INTERVAL_MS, false);
   m_spareTimer.SetOwner(this, ID_TIMER_SPARE);
   m_spareTimer.Start(2000, false);
 }

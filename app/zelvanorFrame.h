@@ -3,10 +3,10 @@
 // tells the driver what the user chose from the menus; it decides nothing.
 //
 // Lines reach the list at display rate: they wait in a ring of the newest 101
-// and a 50 ms timer adds them together, so the list ends up as if they had
-// been added one by one. While the window is minimized or hidden nothing is
-// drawn at all; the lines wait until it shows again. The log gets every line
-// at once (the driver writes it).
+// and a 50 ms timer (running only while lines wait) adds them together, so
+// the list ends up as if they had been added one by one. While the window is
+// minimized or hidden nothing is drawn at all; the lines wait until it shows
+// again. The log gets every line at once (the driver writes it).
 //
 // Split over two sources:
 //   frame_window.cpp   construction: controls, menus, status bar, timers,
@@ -85,6 +85,7 @@ class zelvanorFrame : public wxFrame, public cdriverview {
   // Adds the waiting lines to the list together.
   void ShowWaitingLines();
   void UpdateCounters();
+  void ShowCounter(wxStaticText* label, int value);
 
   cdriver* m_driver;
 

@@ -110,10 +110,11 @@ TEST_F(MessageList, LinesOfOneTickLeaveTheListAsOneByOne) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.before) + " lines, then " + std::to_string(c.added));
     list_->Clear();
+    // The timer runs only while lines wait: no line, no tick.
     ShowLines(0, c.before);
-    ASSERT_TRUE(ticks_->Wait());
+    if (c.before) ASSERT_TRUE(ticks_->Wait());
     ShowLines(c.before, c.before + c.added);
-    ASSERT_TRUE(ticks_->Wait());
+    if (c.added) ASSERT_TRUE(ticks_->Wait());
 
     const int total = c.before + c.added;
     const int first = total > zelvanorFrame::LIST_LIMIT ? total - zelvanorFrame::LIST_LIMIT : 0;
