@@ -1,9 +1,12 @@
 // What the driver shows: the message list (at display rate), the connection
-// indicator and status, the title, the menu switches, message boxes and the
-// traffic counters.
+// indicator and status, the title, the menu switches, message boxes, and the
+// window's stored position, kept as the driver leaves. Nothing here calls the
+// driver: the view only answers it.
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include <wx/config.h>
 #include <wx/listbox.h>
 #include <wx/menuitem.h>
 #include <wx/msgdlg.h>
@@ -12,7 +15,18 @@
 
 #include "app/frametext.h"
 #include "app/zelvanorFrame.h"
-#include "driver/cdriver.h"
+
+namespace {
+
+// The window position lives in the GUI library's own store under these
+// names. On Linux the store keeps its values in a per-user file; a store
+// limited to the global file would silently keep nothing.
+std::unique_ptr<wxConfig> OpenPositionStore() {
+  return std::unique_ptr<wxConfig>(new wxConfig("zelvanor", "tavrine", wxEmptyString,
+                                                wxEmptyString, wxCONFIG_USE_LOCAL_FILE));
+}
+
+}  // namespace
 
 // The line waits for the next tick of the line timer. Only the newest 101
 // can ever show, so a burst of thousands costs the list about a hundred
@@ -77,23 +91,23 @@ void zelvanorFrame::ShowMessageBox(const char* text, const char* caption, bool f
                fault ? wxICON_INFORMATION : wxOK | wxCENTRE, nullptr);
 }
 
-void zelvanorFrame::OnCounterTimer(wxTimerEvent& event) {
-  if (IsOnScreen()) UpdateCounters();
+void zelvanorFrame::LoadWindowPosition() {
+  std::unique_ptr<wxConfig> store = OpenPositionStore();
+  long x = 150, y = 100;
+  if (!store->Read("ScreenPosX", &x)) x = 150;
+  if (!store->Read("ScreenPosY", &y)) y = 100;
+  Move(static_cast<int>(x), static_cast<int>(y));
+  m_positionLoaded = true;
 }
 
-void zelvanorFrame::UpdateCounters() {
-  if (!m_driver) return;
-  const ctallyengine::Counters& counters = m_driver->Counters();
-  ShowCounter(m_netTx, counters.bncsTx);
-  ShowCounter(m_netRx, counters.bncsRx);
-  ShowCounter(m_devTx, counters.mixerTx);
-  ShowCounter(m_devRx, counters.mixerRx);
-}
+void zelvanorFrame::SaveWindowPosition() {
+  wxPoint position = GetPosition();
+  // -32000 is what a minimised window reports on some systems; here a
+  // minimised window is asked directly, and keeps the stored position too.
+  if (!m_positionLoaded || position.x == -32000 || position.y == -32000 || IsIconized()) return;
+  std::unique_ptr<wxConfig> store = OpenPositionStore();
+  store->Write("ScreenPosX", static_cast<long>(position.x));
+  store->Write("ScreenPosY", static_cast<long>(position.y));
+}  // the store writes its file as it goes
 
-// A label that keeps its text is not set again: setting it lays the label
-// out and redraws it even when nothing changed.
-void zelvanorFrame::ShowCounter(wxStaticText* label, int value) {
-  char text[16];
-  snprintf(text, sizeof text, "%08d", value);
-  if (label->GetLabel() != text) label->SetLabel(text);
-}
+void zelvanorFrame::Leaving() { SaveWindowPosition(); }

@@ -1,11 +1,11 @@
 // Construction of the main window: a fixed-size frame with the logo, the two
 // counter group boxes, the connection indicator bar, the message list, the
-// menus, a one-field status bar and the display's timers; its stored
-// position; and the handlers of the menus and the window close.
+// menus, a one-field status bar and the display's timers; the handlers of
+// the menus and the window close, which tell the driver what the user chose;
+// and the traffic counters, read from the driver every second.
 #include <cstdio>
 #include <memory>
 
-#include <wx/config.h>
 #include <wx/intl.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
@@ -80,14 +80,6 @@ wxFont ArialFont(int points) {
                 "Arial", wxFONTENCODING_DEFAULT);
 }
 
-// The window position lives in the GUI library's own store under these
-// names. On Linux the store keeps its values in a per-user file; a store
-// limited to the global file would silently keep nothing.
-std::unique_ptr<wxConfig> OpenPositionStore() {
-  return std::unique_ptr<wxConfig>(new wxConfig("zelvanor", "tavrine", wxEmptyString,
-                                                wxEmptyString, wxCONFIG_USE_LOCAL_FILE));
-}
-
 }  // namespace
 
 zelvanorFrame::zelvanorFrame(wxWindow* parent, wxWindowID id)
@@ -133,27 +125,6 @@ void zelvanorFrame::Attach(cdriver* driver) {
   m_driver = driver;
   LoadWindowPosition();
 }
-
-void zelvanorFrame::LoadWindowPosition() {
-  std::unique_ptr<wxConfig> store = OpenPositionStore();
-  long x = 150, y = 100;
-  if (!store->Read("ScreenPosX", &x)) x = 150;
-  if (!store->Read("ScreenPosY", &y)) y = 100;
-  Move(static_cast<int>(x), static_cast<int>(y));
-  m_positionLoaded = true;
-}
-
-void zelvanorFrame::SaveWindowPosition() {
-  wxPoint position = GetPosition();
-  // -32000 is what a minimised window reports on some systems; here a
-  // minimised window is asked directly, and keeps the stored position too.
-  if (!m_positionLoaded || position.x == -32000 || position.y == -32000 || IsIconized()) return;
-  std::unique_ptr<wxConfig> store = OpenPositionStore();
-  store->Write("ScreenPosX", static_cast<long>(position.x));
-  store->Write("ScreenPosY", static_cast<long>(position.y));
-}  // the store writes its file as it goes
-
-void zelvanorFrame::Leaving() { SaveWindowPosition(); }
 
 void zelvanorFrame::BuildControls() {
   m_netGroupBox = new wxStaticBox(this, ID_NETGROUPBOX, _("BNCS Messages"), wxPoint(160, 0),
@@ -352,4 +323,25 @@ void zelvanorFrame::OnClearListBox(wxCommandEvent& event) {
 
 void zelvanorFrame::OnClearCounters(wxCommandEvent& event) {
   if (m_driver) m_driver->ClearCounters();
+}
+
+void zelvanorFrame::OnCounterTimer(wxTimerEvent& event) {
+  if (IsOnScreen()) UpdateCounters();
+}
+
+void zelvanorFrame::UpdateCounters() {
+  if (!m_driver) return;
+  const ctallyengine::Counters& counters = m_driver->Counters();
+  ShowCounter(m_netTx, counters.bncsTx);
+  ShowCounter(m_netRx, counters.bncsRx);
+  ShowCounter(m_devTx, counters.mixerTx);
+  ShowCounter(m_devRx, counters.mixerRx);
+}
+
+// A label that keeps its text is not set again: setting it lays the label
+// out and redraws it even when nothing changed.
+void zelvanorFrame::ShowCounter(wxStaticText* label, int value) {
+  char text[16];
+  snprintf(text, sizeof text, "%08d", value);
+  if (label->GetLabel() != text) label->SetLabel(text);
 }

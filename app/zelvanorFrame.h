@@ -9,10 +9,10 @@
 // again. The log gets every line at once (the driver writes it).
 //
 // Split over two sources:
-//   frame_window.cpp   construction: controls, menus, status bar, timers,
-//                      position, quit/close/about and the menu handlers
+//   frame_window.cpp   construction: controls, menus, status bar, timers;
+//                      quit/close/about, the menu handlers, the counters
 //   frame_view.cpp     what the driver shows: lines, connection, title,
-//                      switches, message boxes, counters
+//                      switches, message boxes, the stored position
 #pragma once
 #include <cstdint>
 #include <string>

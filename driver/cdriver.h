@@ -77,7 +77,7 @@ class cdriver final : private ccallback {
   bool ConnectCsi();
   void OpenSlotTable();
   void CreateTransport();
-  void StartTimers();
+  void StartTicks();
   // Says why in a message box and ends the process.
   [[noreturn]] void Fail(const char* text, const char* caption, bool fault);
   void ReleaseComponents();
@@ -85,8 +85,8 @@ class cdriver final : private ccallback {
   // the running driver (cdriver_running.cpp)
   void ConnectEngine();
   void SetTxRxMode(int32_t mode);
-  void ShowLine(const char* text);
-  // The diagnostics path's sink for user lines, which hands them to ShowLine.
+  void ShowUserLine(const char* text);
+  // The diagnostics path's sink for user lines: hands them to ShowUserLine.
   struct UserLineSink;
   void InstallUserLineSink();
   void SetConnection(int state);

@@ -50,7 +50,7 @@ void cdriver::Say(const char* format, ...) {
 
 struct cdriver::UserLineSink {
   static void Show(void* driver, const char* text) {
-    static_cast<cdriver*>(driver)->ShowLine(text);
+    static_cast<cdriver*>(driver)->ShowUserLine(text);
   }
 };
 
@@ -59,7 +59,7 @@ void cdriver::InstallUserLineSink() { SetDiagUserSink(&UserLineSink::Show, this)
 // Every line meant for the user: to the view, and into the log while one is
 // open. The log gets the line as the argument of "%s", so a '%' in it
 // reaches the file unchanged.
-void cdriver::ShowLine(const char* text) {
+void cdriver::ShowUserLine(const char* text) {
   if (view_) view_->ShowLine(text);
   if (!log_) return;
   log_->WriteLog("%s", text);

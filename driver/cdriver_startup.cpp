@@ -82,7 +82,7 @@ void cdriver::Start(const char* deviceArgument) {
   ready_ = true;
   Say("Ready");
   SetConnection(0);
-  StartTimers();
+  StartTicks();
 }
 
 void cdriver::ReadDeviceNumber(const char* argument) {
@@ -229,7 +229,7 @@ void cdriver::CreateTransport() {
 
 // The drain backstop (and all there is with QueueDrain=timer), and the
 // reconnect and CSI watch.
-void cdriver::StartTimers() {
+void cdriver::StartTicks() {
   loop_.StartTimer(100, [this] { DrainQueue(); });
   loop_.StartTimer(10000, [this] { OnReconnectTick(); });
 }
