@@ -1,5 +1,6 @@
 #include "app/zelvanorApp.h"
 
+#include <wx/event.h>
 #include <wx/image.h>
 
 #include "app/cwxdriverloop.h"
@@ -30,6 +31,11 @@ bool zelvanorApp::OnInit() {
   // Named logs and profile mode reach the installation's folders through
   // these, so they go in before anything can open either.
   InstallSystemLookups();
+  // No window here handles idle or update-UI events, yet by default each
+  // idle pass (one after every drain the driver runs soon) sends both to
+  // every window in the tree; only windows that ask for them get them now.
+  wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+  wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
   wxInitAllImageHandlers();
   zelvanorFrame* frame = new zelvanorFrame(nullptr, wxID_ANY);
   loop_.reset(new cwxdriverloop());
