@@ -6,13 +6,13 @@
 // owner gives it for sending revertives (the CSI link in the program, a
 // recorder in tests).
 //
-// The owner keeps the window's part: from its dispatcher it hands what the
-// transport reports to QueueConnected, QueueClosed and QueueBytes, mixer
-// messages to DecodeMessage and command texts to HandleCsiCommand; it calls
-// DrainQueue from its 100 ms timer and whenever `drainWanted` asks, and
-// shows what the hooks report.
+// The owner (the driver, driver/cdriver.h) hands what the transport reports
+// to QueueConnected, QueueClosed and QueueBytes and command texts to
+// HandleCsiCommand; it calls DrainQueue from its 100 ms timer and whenever
+// `drainWanted` asks, and passes on what the hooks report. The framer's
+// messages come in through the engine's own DecodeMessage.
 //
-// Everything runs on one thread (the GUI thread in the program). The engine
+// Everything runs on one thread (the loop's thread in the program). The engine
 // neither waits nor posts by itself: when something is queued it asks its
 // owner, through `drainWanted`, to drain from the event loop soon; with
 // DRAIN_TIMER it never asks and the queue waits for the tick.
