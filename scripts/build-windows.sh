@@ -36,6 +36,8 @@ done
 # Text files for Windows: CRLF line ends.
 sed 's/$/\r/' packaging/windows/README.txt > "$stage/README.txt"
 sed 's/$/\r/' packaging/windows/DEV_001.INI > "$stage/DEV_001.INI"
+sed 's/$/\r/' LICENSE > "$stage/LICENSE.txt"
+sed 's/$/\r/' THIRD-PARTY-NOTICES.txt > "$stage/THIRD-PARTY-NOTICES.txt"
 rm -f "dist/$name.zip"
 (cd "$build/package" && zip -qr -X "$OLDPWD/dist/$name.zip" "$name")
 echo "packed dist/$name.zip"
