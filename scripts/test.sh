@@ -12,9 +12,58 @@
 #   ZV_BUILD_DIR      Linux build folder (default build-asan)
 #   ZV_WIN_BUILD_DIR  Windows build folder (default build-windows)
 # Arguments go to the Linux ctest (e.g. -R Slots).
+#
+# Each phase ends with its time ("== <phase> done (Ns)"), and the run ends
+# with one verdict line counting every ctest result (Windows unit tests,
+# Linux tests) and every fuzz target: "zelvanor tests: N passed, M failed".
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The results each phase leaves for the verdict; a stale one from an earlier
+# run is never counted.
+results=$(mktemp -d)
+phase="" phase_start=$SECONDS
+begin() { phase=$1; phase_start=$SECONDS; echo "== $phase"; }
+done_phase() { echo "== $phase done ($(( SECONDS - phase_start ))s)"; phase=""; }
+# "P F" from ctest's summary line ("97% tests passed, 2 tests failed out of 64").
+ctest_counts() {
+  sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\2 \1/p' "$1" |
+    tail -n1 | awk '{print $1 - $2, $2}'
+}
+verdict() {
+  local rc=$? passed=0 failed=0 p f
+  if [ -f "$results/wine.log" ]; then
+    read -r p f < <(ctest_counts "$results/wine.log"; echo "0 0")
+    passed=$((passed + p)) failed=$((failed + f))
+    # Programs run once more after a lost wineserver connection: their second
+    # results stand in for the first.
+    if [ -f "$results/wine-rerun.log" ]; then
+      failed=$((failed - f))
+      read -r p f < <(ctest_counts "$results/wine-rerun.log"; echo "0 0")
+      passed=$((passed + p)) failed=$((failed + f))
+    fi
+  fi
+  if [ -f "$results/linux.log" ]; then
+    read -r p f < <(ctest_counts "$results/linux.log"; echo "0 0")
+    passed=$((passed + p)) failed=$((failed + f))
+  fi
+  if [ -f "$results/fuzz.log" ]; then
+    passed=$((passed + $(grep -c '^fuzz_[A-Za-z0-9_]*: ok' "$results/fuzz.log" || true)))
+    failed=$((failed + $(grep -c '^fuzz_[A-Za-z0-9_]*: FAILED' "$results/fuzz.log" || true)))
+  fi
+  rm -rf "$results"
+  if [ "$rc" -eq 0 ]; then
+    echo "zelvanor tests: $passed passed, $failed failed"
+  else
+    echo "zelvanor tests: $passed passed, $failed failed; FAILED${phase:+ in: $phase} (exit status $rc)"
+  fi
+  exit "$rc"
+}
+trap verdict EXIT
+
+begin "Dependencies"
 bash scripts/install-deps.sh
+done_phase
 
 # -noreset: by default the X server resets whenever its last client leaves,
 # and a test program that connects during that reset fails to open the display.
@@ -23,9 +72,18 @@ xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
 windir=""
 if [ "${ZV_WINDOWS:-1}" != 0 ]; then
   export ZV_WIN_BUILD_DIR=${ZV_WIN_BUILD_DIR:-build-windows}
+  begin "Windows build and package"
   bash scripts/build-windows.sh --tests
   windir="$PWD/$ZV_WIN_BUILD_DIR"
-  echo "== Windows unit tests under Wine"
+  version=$(sed -n 's/^#define DRIVER_VERSION "\(.*\)"/\1/p' driver/driverinfo.h)
+  package="zelvanor-$version-windows-x64"
+  for f in LICENSE.txt THIRD-PARTY-NOTICES.txt; do
+    if ! unzip -l "dist/$package.zip" "$package/$f" >/dev/null 2>&1; then
+      echo "package: dist/$package.zip lacks $f"; exit 1
+    fi
+  done
+  done_phase
+  begin "Windows unit tests under Wine"
   # One prefix and one wineserver kept up for the whole run: a cold
   # wineserver costs seconds per test program. Wine's own service processes
   # are started first with their output going nowhere: started by a test
@@ -36,41 +94,52 @@ if [ "${ZV_WINDOWS:-1}" != 0 ]; then
   # connection to the wineserver at once ("wine client error: recvmsg:
   # Connection reset by peer") before any of its own code runs; only then are
   # the failed programs run once more. Then the installer must install
-  # silently, as an administrator's deployment runs it.
-  version=$(sed -n 's/^#define DRIVER_VERSION "\(.*\)"/\1/p' driver/driverinfo.h)
+  # silently, as an administrator's deployment runs it, with the licence
+  # and the notices beside the programs.
   (
     export WINEPREFIX="$windir/wine-tests" WINEARCH=win64 WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
-    export ZV_SETUP="$PWD/dist/zelvanor-$version-windows-x64-setup.exe"
+    export ZV_SETUP="$PWD/dist/$package-setup.exe" ZV_RESULTS="$results"
     cd "$windir"
     "${xvfb[@]}" sh -c '[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1; wineserver -p;
       wine cmd /c exit >/dev/null 2>&1 </dev/null;
       ctest --output-on-failure -j2 --timeout 300 >ctest-wine.log 2>&1; rc=$?; cat ctest-wine.log;
+      cp ctest-wine.log "$ZV_RESULTS/wine.log";
       if [ $rc -ne 0 ] && grep -q "wine client error" ctest-wine.log; then
         echo "== a test program lost its wineserver connection (Wine, not the test): those that failed once more";
-        ctest --rerun-failed --output-on-failure --timeout 300; rc=$?;
+        ctest --rerun-failed --output-on-failure --timeout 300 >"$ZV_RESULTS/wine-rerun.log" 2>&1; rc=$?;
+        cat "$ZV_RESULTS/wine-rerun.log";
       fi;
       if [ $rc -eq 0 ] && [ -f "$ZV_SETUP" ]; then
         rm -rf "$WINEPREFIX/drive_c/zv-setup-check"
         wine "$ZV_SETUP" /S "/D=C:\zv-setup-check" </dev/null >/dev/null 2>&1
-        if [ -f "$WINEPREFIX/drive_c/zv-setup-check/zelvanor.exe" ]; then echo "installer: installs silently"
-        else echo "installer: $ZV_SETUP /S installed nothing"; rc=1; fi
+        d="$WINEPREFIX/drive_c/zv-setup-check"
+        if [ ! -f "$d/zelvanor.exe" ]; then echo "installer: $ZV_SETUP /S installed nothing"; rc=1
+        elif [ ! -f "$d/LICENSE.txt" ] || [ ! -f "$d/THIRD-PARTY-NOTICES.txt" ]; then
+          echo "installer: $ZV_SETUP /S installed no LICENSE.txt or THIRD-PARTY-NOTICES.txt"; rc=1
+        else echo "installer: installs silently"; fi
       fi
       wineserver -k; exit $rc'
   )
+  done_phase
 fi
 
 build=${ZV_BUILD_DIR:-build-asan}
+begin "Linux build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON \
   -DZV_WINDOWS_BUILD_DIR="$windir" >/dev/null
 cmake --build "$build" -j"$(nproc)"
-echo "== Linux tests (and the Windows programs end to end under Wine)"
+done_phase
+begin "Linux tests (and the Windows programs end to end under Wine)"
 # The sanitizer options the build names (tests/CMakeLists.txt), leak
 # detection with its suppressions included; they reach every program a test
 # starts. Set for the tests alone: the fuzzing below keeps its own.
-(cd "$build" && . ./sanitizers.env && "${xvfb[@]}" ctest --output-on-failure -j2 --timeout 600 "$@")
+(cd "$build" && . ./sanitizers.env && "${xvfb[@]}" ctest --output-on-failure -j2 --timeout 600 "$@") |
+  tee "$results/linux.log"
+done_phase
 
 if [ "${ZV_FUZZ:-1}" != 0 ]; then
-  echo "== Fuzzing every outside input"
-  bash scripts/fuzz.sh
+  begin "Fuzzing every outside input"
+  bash scripts/fuzz.sh | tee "$results/fuzz.log"
+  done_phase
 fi
