@@ -73,6 +73,8 @@ class cdriver final : private ccallback {
   void ReadProfileSettings();
   void ApplySwitches(int32_t diagnostics, int32_t logging, int32_t capture, int32_t meBanks);
   void ReportBadMixerPort();
+  void ReadLogKeepDays();
+  void ReportBadLogKeepDays();
   void ReadQueueDrain();
   bool ConnectCsi();
   void OpenSlotTable();
@@ -86,6 +88,7 @@ class cdriver final : private ccallback {
   void ConnectEngine();
   void SetTxRxMode(int32_t mode);
   void ShowUserLine(const char* text);
+  void DeleteOldLogs();
   // The diagnostics path's sink for user lines: hands them to ShowUserLine.
   struct UserLineSink;
   void InstallUserLineSink();
@@ -130,6 +133,7 @@ class cdriver final : private ccallback {
   int32_t mixerPort_;
   int32_t workstation_;
   bool logging_;
+  int32_t logKeepDays_;  // 0 keeps every log
   bool capture_;
   bool ready_;
   uint32_t systemType_;

@@ -1,18 +1,21 @@
 // The running driver: the engine's hooks (lines, the connection, revertives
 // straight through the CSI link, drain requests, stopping and resuming the
 // reading of the mixer connection), the user lines on their way to the log
-// and the view, the queue drain, and every 10 s a new connection attempt
-// while not connected and a look for a CSI client that has gone.
+// and the view, the deleting of old logs at each new day of the log, the
+// queue drain, and every 10 s a new connection attempt while not connected
+// and a look for a CSI client that has gone.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bncs/ccsilink.h"
 #include "driver/cdriver.h"
 #include "driver/cdriverloop.h"
 #include "mixer/ctcp.h"
 #include "support/clogfile.h"
+#include "support/clogretention.h"
 #include "support/diagnostics.h"
 #include "support/textutil.h"
 
@@ -66,12 +69,35 @@ void cdriver::ShowUserLine(const char* text) {
   // Said once for each run of failures, in the list and on the debugger
   // output, since the log itself cannot carry it.
   int error = log_->TakeWriteError();
-  if (error == 0) return;
-  char line[ctallyengine::MESSAGE_SIZE];
-  FormatText(line, sizeof line, "!Error! - The log %s cannot be written: %s", log_->Path(),
-             strerror(error));
-  Diagnose(DIAG_DEBUG, (std::string(line) + "\n").c_str());
-  Diagnose(DIAG_USER, line);
+  if (error != 0) {
+    char line[ctallyengine::MESSAGE_SIZE];
+    FormatText(line, sizeof line, "!Error! - The log %s cannot be written: %s", log_->Path(),
+               strerror(error));
+    Diagnose(DIAG_DEBUG, (std::string(line) + "\n").c_str());
+    Diagnose(DIAG_USER, line);
+  }
+  DeleteOldLogs();
+}
+
+// At the log's first file and at each change of day, once the line that
+// opened the file is in it. What is said here comes back through
+// ShowUserLine, by when the day has been taken.
+void cdriver::DeleteOldLogs() {
+  clogfile::Stamp today;
+  if (!log_ || !log_->TakeNewDay(&today) || logKeepDays_ == 0) return;
+  const std::string folder = log_->Path();
+  int deleted = 0;
+  std::vector<clogretention::Failure> failed;
+  if (!clogretention::Sweep(folder.c_str(), today, logKeepDays_, &deleted, &failed)) {
+    Say("!Error! - The log folder %s cannot be read: old logs are not deleted", folder.c_str());
+    return;
+  }
+  if (deleted > 0)
+    Say("%d log%s older than %d days deleted from %s", deleted, deleted == 1 ? "" : "s",
+        static_cast<int>(logKeepDays_), folder.c_str());
+  for (const clogretention::Failure& failure : failed)
+    Say("!Error! - The old log %s cannot be deleted: %s", failure.path.c_str(),
+        strerror(failure.error));
 }
 
 void cdriver::SetConnection(int state) {

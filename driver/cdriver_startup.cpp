@@ -15,6 +15,7 @@
 #include "platform/paths.h"
 #include "platform/window.h"
 #include "support/clogfile.h"
+#include "support/clogretention.h"
 #include "support/ctokenizer.h"
 #include "support/diagnostics.h"
 #include "support/textutil.h"
@@ -43,7 +44,8 @@ bool IsWord(const char* value, const char* word) {
 
 cdriver::cdriver(cdriverloop& loop, cdriverview& view)
     : loop_(loop), view_(&view), sinkGuard_{this}, engine_(new ctallyengine()),
-      mixerPort_(0), workstation_(0), logging_(false), capture_(false), ready_(false),
+      mixerPort_(0), workstation_(0), logging_(false),
+      logKeepDays_(clogretention::DEFAULT_KEEP_DAYS), capture_(false), ready_(false),
       systemType_(0) {
   mixerAddress_[0] = '\0';
   systemPath_[0] = '\0';
@@ -66,6 +68,7 @@ void cdriver::Start(const char* deviceArgument) {
   // Reported after the switches, so that a log opened from the device
   // settings has these lines too.
   ReportBadMixerPort();
+  ReportBadLogKeepDays();
   engine_->CreateQueue();
   ReadQueueDrain();
   if (!ConnectCsi()) {
@@ -159,6 +162,8 @@ void cdriver::ReadProfileSettings() {
       profile_->ReadDeviceString(device, SECTION, "CaptureMode", text, sizeof text, "0");
   int32_t meBanks =
       profile_->ReadDeviceString(device, SECTION, "EnableMEbanks", text, sizeof text, "0");
+  // Before the switches: the log they open deletes the old ones at once.
+  ReadLogKeepDays();
   ApplySwitches(diagnostics, logging, capture, meBanks);
 }
 
@@ -184,6 +189,29 @@ void cdriver::ReportBadMixerPort() {
   Say("!Error! - IP_Port=%s is not a port number (1 to 65535): no connection to the mixer "
       "is attempted until it is mended",
       text);
+}
+
+// How many days the dated logs are kept. Like QueueDrain, the key is not
+// written back: device files stay as they were and get the default.
+void cdriver::ReadLogKeepDays() {
+  char value[256] = "";
+  profile_->ReadDeviceString(engine_->DeviceNumber(), SECTION, "LogKeepDays", value,
+                             sizeof value, nullptr);
+  int days = clogretention::DEFAULT_KEEP_DAYS;
+  clogretention::ParseKeepDays(value, &days);
+  logKeepDays_ = days;
+}
+
+// Said after the switches, so that a log opened from the device settings
+// has the line too.
+void cdriver::ReportBadLogKeepDays() {
+  char value[256] = "";
+  profile_->ReadDeviceString(engine_->DeviceNumber(), SECTION, "LogKeepDays", value,
+                             sizeof value, nullptr);
+  int days = 0;
+  if (clogretention::ParseKeepDays(value, &days)) return;
+  Say("LogKeepDays=%s is not a number of days from 0 (keep all) to %d: %d used",
+      value, static_cast<int>(clogretention::MAX_KEEP_DAYS), days);
 }
 
 // "immediate" (the default) drains the event queue as soon as transport

@@ -171,6 +171,12 @@ int clogfile::OpenCurrent(const Stamp& now) {
   if (mode_ != MODE_SINGLE) {
     day_ = static_cast<uint32_t>(now.day);
     hour_ = static_cast<uint32_t>(now.hour);
+    const uint32_t key = static_cast<uint32_t>(now.year * 10000 + now.month * 100 + now.day);
+    if (key != newDayKey_) {
+      newDayKey_ = key;
+      newDay_ = now;
+      newDayPending_ = true;
+    }
   }
   stream_ = port_fopen(file, "a");
   if (stream_ == nullptr) {
@@ -247,6 +253,13 @@ int clogfile::TakeWriteError() {
   if (writeError_ == 0 || writeErrorTaken_) return 0;
   writeErrorTaken_ = true;
   return writeError_;
+}
+
+bool clogfile::TakeNewDay(Stamp* day) {
+  if (!newDayPending_) return false;
+  newDayPending_ = false;
+  *day = newDay_;
+  return true;
 }
 
 void clogfile::CloseLog() {

@@ -67,6 +67,12 @@ class clogfile {
   // the owner say, once, that its lines are being lost.
   int TakeWriteError();
 
+  // In the dated modes, true once for each day the log opens a file for
+  // (its first open included, and whether or not the file opened), with the
+  // moment that named it: lets the owner tidy the folder at the change of
+  // day, outside the writing of a line.
+  bool TakeNewDay(Stamp* day);
+
   // Null restores the local time of the system.
   void SetClock(ClockFn clock, void* context);
 
@@ -95,6 +101,9 @@ class clogfile {
   void* clockContext_;
   int writeError_ = 0;
   bool writeErrorTaken_ = false;
+  Stamp newDay_{};
+  uint32_t newDayKey_ = 0;  // YYYYMMDD of the last day announced
+  bool newDayPending_ = false;
 
   clogfile(const clogfile&) = delete;
   clogfile& operator=(const clogfile&) = delete;

@@ -4,6 +4,7 @@
 add_library(zv_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/cdebug.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clogfile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clogretention.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ctokenizer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/diagnostics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fileutil.cpp

@@ -6,6 +6,7 @@
 add_executable(support_tests
   ${CMAKE_CURRENT_LIST_DIR}/support/trace_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support/clogfile_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/support/clogretention_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support/ctokenizer_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support/fileutil_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support/utility_test.cpp
