@@ -1,8 +1,9 @@
 // The driver's window and message boxes checked from outside, as the user
 // sees them on the display: title, position and size, a screenshot whose
 // control rectangles match the layout and whose indicator bar turns from red
-// to green when the mixer comes up; and the start-up message boxes closed
-// with the Return key, each ending the program with status 0.
+// to green when the mixer comes up; the start-up message boxes closed with
+// the Return key, each ending the program (status 2 for a wrong command
+// line, else 0).
 #include <gtest/gtest.h>
 
 #include <set>
@@ -211,12 +212,15 @@ int CloseMessageBox(DriverRig& rig, int index) {
   return rig.Driver(index).WaitExit(1000);
 }
 
-TEST_F(WindowE2e, DeviceNumberMessageBoxEndsWithStatusZero) {
-  const std::vector<std::vector<std::string>> badArguments = {{}, {"0"}, {"1000"}, {"-3"}, {"abc"}};
+// A wrong command line: whatever started the driver (a script, a service
+// manager) hears it from the status as well.
+TEST_F(WindowE2e, DeviceNumberMessageBoxEndsWithStatusTwo) {
+  const std::vector<std::vector<std::string>> badArguments = {
+      {}, {"0"}, {"1000"}, {"-3"}, {"abc"}, {"--verbose"}};
   for (const auto& args : badArguments) {
     DriverRig rig("devbox");
     int index = rig.StartDriver(args);
-    EXPECT_EQ(CloseMessageBox(rig, index), 0) << (args.empty() ? "(no argument)" : args[0]);
+    EXPECT_EQ(CloseMessageBox(rig, index), 2) << (args.empty() ? "(no argument)" : args[0]);
     // Nothing of the start-up ran: no INI file was written.
     EXPECT_FALSE(FileExists(rig.DriveC("cvsystem.ini")));
     EXPECT_EQ(rig.StoredWindowPosition(), "");
