@@ -3,14 +3,16 @@
 // control rectangles match the layout and whose indicator bar turns from red
 // to green when the mixer comes up; the start-up message boxes closed with
 // the Return key, each ending the program (status 2 for a wrong command
-// line, else 0).
+// line, else 0); and --version and --help, answered without a window.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "driver/driverinfo.h"
 #include "tests/e2e/driverrig.h"
 #include "tests/e2e/xwindow.h"
 
@@ -236,6 +238,30 @@ TEST_F(WindowE2e, DeviceNumberMessageBoxEndsWithStatusTwo) {
   EXPECT_NE(registered[0].find("device=12 bit15"), std::string::npos) << registered[0];
   rig.Command("close");
   EXPECT_EQ(rig.Driver(index).WaitExit(WAIT_MS), 0);
+}
+
+// Answered on standard output before any window or message box, and
+// before anything of the start-up: no INI file is written.
+TEST_F(WindowE2e, VersionAndHelpAreAnsweredWithoutAWindow) {
+  const struct Case {
+    const char* option;
+    const char* line;  // the first line of standard output
+  } cases[] = {
+      {"--version", "zelvanor " DRIVER_VERSION},
+      {"--help", "Usage: zelvanor <device number>"},
+      {"-h", "Usage: zelvanor <device number>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    DriverRig rig("options");
+    int index = rig.StartDriver({c.option});
+    EXPECT_EQ(rig.Driver(index).WaitLine("", WAIT_MS), 0);
+    EXPECT_EQ(rig.Driver(index).WaitExit(WAIT_MS), 0);
+    const std::vector<std::string> lines = rig.Driver(index).Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].substr(0, strlen(c.line)), c.line);
+    EXPECT_FALSE(FileExists(rig.DriveC("cvsystem.ini")));
+  }
 }
 
 TEST_F(WindowE2e, NoCsiClientMessageBoxShutsDownWithStatusZero) {
