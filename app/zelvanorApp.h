@@ -1,7 +1,7 @@
-// The application object: installs the port layer's main loop on the GUI
-// library's event loop, creates the main window and the driver, runs the
-// driver's start-up and shows the window. The library's own entry point
-// creates it and runs the event loop.
+// The application object: answers --version and --help, installs the port
+// layer's main loop on the GUI library's event loop, creates the main window
+// and the driver, runs the driver's start-up and shows the window. The
+// library's own entry point creates it and runs the event loop.
 #pragma once
 #include <memory>
 
@@ -14,6 +14,9 @@ class zelvanorApp : public wxApp {
  public:
   zelvanorApp();
   ~zelvanorApp() override;
+  // --version and --help are answered here, before the toolkit starts: on
+  // standard output, with status 0, without a display or a window.
+  bool Initialize(int& argc, wxChar** argv) override;
   bool OnInit() override;
 
  private:

@@ -12,11 +12,14 @@
 // and nowhere else sees an event code or a data pointer.
 //
 // Every way out of the program goes through Shutdown, which ends the process
-// with status 0; so does a start-up that cannot go on, after saying why.
+// with status 0; so does a start-up that cannot go on, after saying why,
+// except for a missing or bad device number: the command line was wrong, and
+// whatever started the program hears so from status 2.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "driver/cdriverview.h"
 #include "engine/ctallyengine.h"
@@ -80,8 +83,8 @@ class cdriver final : private ccallback {
   void OpenSlotTable();
   void CreateTransport();
   void StartTicks();
-  // Says why in a message box and ends the process.
-  [[noreturn]] void Fail(const char* text, const char* caption, bool fault);
+  // Says why in a message box and ends the process with this status.
+  [[noreturn]] void Fail(const char* text, const char* caption, bool fault, int status = 0);
   void ReleaseComponents();
 
   // the running driver (cdriver_running.cpp)
@@ -93,6 +96,10 @@ class cdriver final : private ccallback {
   struct UserLineSink;
   void InstallUserLineSink();
   void SetConnection(int state);
+  // After the engine's line for a closed mixer connection: the address, the
+  // port and why, when the transport said why and that differs from what
+  // was said last since the last connection.
+  void SayWhyConnectFailed();
   void Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void DrainQueue();
   void OnReconnectTick();
@@ -102,6 +109,9 @@ class cdriver final : private ccallback {
   // the one adapter of the library parts' events (cdriver_events.cpp)
   int32_t OnCallback(int32_t instanceId, int32_t eventCode, int32_t first, int32_t second,
                      int32_t third, void* data) override;
+  // A connect to the mixer failed (or a connection broke) with this WinSock
+  // error; said after the engine's line for the close that came before it.
+  void OnMixerConnectFailed(int32_t error);
   int32_t OnModeChange(int32_t device, int32_t mode);
   void OnCsiCommand(const char* text);
   void OnShutdownRequest(int32_t workstation, int32_t flags);
@@ -131,6 +141,14 @@ class cdriver final : private ccallback {
 
   char mixerAddress_[ADDRESS_SIZE];
   int32_t mixerPort_;
+  // Why the last mixer connection closed (a WinSock error; 0: not said by
+  // the transport), until the engine's line for that close has been shown.
+  int32_t closeError_;
+  // The engine's next line is the one for a closed mixer connection.
+  bool closeLineNext_;
+  // The reason last said since the last connection, so that a retry failing
+  // the same way every 10 s does not say it again.
+  std::string reasonSaid_;
   int32_t workstation_;
   bool logging_;
   int32_t logKeepDays_;  // 0 keeps every log

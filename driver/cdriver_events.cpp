@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "driver/cdriver.h"
+#include "platform/winsock.h"
 #include "support/events.h"
 
 namespace {
@@ -30,6 +31,13 @@ int32_t cdriver::OnCallback(int32_t instanceId, int32_t eventCode, int32_t first
     case EV_TCP_DATA:
       if (engine_) engine_->QueueBytes(static_cast<const unsigned char*>(data), first, third);
       return 0;
+    // Why, after the close: the WinSock error.
+    case EV_TCP_REFUSED:
+      OnMixerConnectFailed(second != 0 ? second : WSAECONNREFUSED);
+      return 0;
+    case EV_TCP_FAILED:
+      OnMixerConnectFailed(second);
+      return 0;
 
     // --- the CSI link
     case EV_CSI_RXONLY:
@@ -51,6 +59,9 @@ int32_t cdriver::OnCallback(int32_t instanceId, int32_t eventCode, int32_t first
       return 0;
   }
 }
+
+// Kept until the engine has shown its line for the close that came first.
+void cdriver::OnMixerConnectFailed(int32_t error) { closeError_ = error; }
 
 // The CSI client's answer is 1 for TxRx, 0 for RxOnly, whichever device the
 // change was for.

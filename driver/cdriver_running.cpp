@@ -1,9 +1,9 @@
 // The running driver: the engine's hooks (lines, the connection, revertives
 // straight through the CSI link, drain requests, stopping and resuming the
 // reading of the mixer connection), the user lines on their way to the log
-// and the view, the deleting of old logs at each new day of the log, the
-// queue drain, and every 10 s a new connection attempt while not connected
-// and a look for a CSI client that has gone.
+// and the view, the deleting of old logs at each new day of the log, why a
+// mixer connection failed, the queue drain, and every 10 s a new connection
+// attempt while not connected and a look for a CSI client that has gone.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -21,8 +21,16 @@
 
 void cdriver::ConnectEngine() {
   ctallyengine::Hooks hooks;
-  hooks.message = [](const char* line) { Diagnose(DIAG_USER, line); };
-  hooks.connection = [this](int state) { SetConnection(state); };
+  hooks.message = [this](const char* line) {
+    Diagnose(DIAG_USER, line);
+    if (closeLineNext_) SayWhyConnectFailed();
+  };
+  // A close is reported by the connection going to 0, then by its line.
+  hooks.connection = [this](int state) {
+    SetConnection(state);
+    closeLineNext_ = state == 0;
+    if (state == 1) reasonSaid_.clear();
+  };
   hooks.revertive = [this](int device, int slot, const char* text, int param, bool query,
                            bool last) {
     return csiLink_ ? csiLink_->SendIR(device, slot, text, param, query, last) : 0;
@@ -104,6 +112,52 @@ void cdriver::SetConnection(int state) {
   if (view_) view_->ShowConnection(state == 1);
 }
 
+namespace {
+
+// What the system said, as an engineer would look for it, with WinSock's
+// number to search for.
+std::string Reason(int32_t error, const char* address) {
+  char number[16];
+  FormatText(number, sizeof number, " (%d)", static_cast<int>(error));
+  switch (error) {
+    case WSAECONNREFUSED:
+      return std::string("connection refused") + number +
+             ": the mixer is not accepting connections on that port";
+    case WSAETIMEDOUT:
+      return std::string("timed out") + number + ": no answer from that address";
+    case WSAEHOSTUNREACH:
+    case WSAENETUNREACH:
+    case WSAENETDOWN:
+      return std::string("unreachable") + number + ": no route to that address";
+    case WSAHOST_NOT_FOUND:
+      return std::string("name not resolved") + number + ": check IP_Address";
+    case WSAEADDRNOTAVAIL:
+      if (strcmp(address, "0.0.0.0") == 0)
+        return std::string("no mixer address set") + number + ": set IP_Address";
+      return std::string("address not available") + number;
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+      return std::string("connection reset") + number;
+    default:
+      return std::string("failed, error") + number;
+  }
+}
+
+}  // namespace
+
+void cdriver::SayWhyConnectFailed() {
+  closeLineNext_ = false;
+  const int32_t error = closeError_;
+  closeError_ = 0;
+  if (error == 0) return;
+  char line[ctallyengine::MESSAGE_SIZE];
+  FormatText(line, sizeof line, "Mixer %s port %d: %s", mixerAddress_,
+             static_cast<int>(mixerPort_), Reason(error, mixerAddress_).c_str());
+  if (reasonSaid_ == line) return;
+  reasonSaid_ = line;
+  Say("%s", line);
+}
+
 void cdriver::DrainQueue() {
   if (engine_) engine_->DrainQueue();
 }
@@ -127,6 +181,10 @@ void cdriver::Reconnect() {
   // first tick come before that: the connection the mixer has just accepted
   // must not be dropped for a new one, with whatever the mixer sent on it.
   if (engine_->IsConnected() || !tcp_ || tcp_->ConnectionEstablished()) return;
+  // An attempt still waiting after a whole period has had no answer (dropped
+  // SYNs take minutes to time out on their own): Connect gives it up, and
+  // its close says so.
+  if (tcp_->ConnectionSocket() != 0) closeError_ = WSAETIMEDOUT;
   tcp_->Connect(mixerAddress_, mixerPort_);
 }
 

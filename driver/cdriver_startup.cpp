@@ -24,12 +24,13 @@ namespace {
 
 const char* SECTION = DRIVER_NAME;
 
-// Every path out of the program ends here, with status 0. Open C streams
-// (the slot data file among them) are written out by exit.
-[[noreturn]] void EndProcess() {
+// Every path out of the program ends here, with status 0 unless the
+// command line was wrong. Open C streams (the slot data file among them)
+// are written out by exit.
+[[noreturn]] void EndProcess(int status = 0) {
   fflush(nullptr);
   port::CloseBus();
-  exit(0);
+  exit(status);
 }
 
 // A setting's word, in whatever case it was written (the INI file's keys
@@ -44,7 +45,7 @@ bool IsWord(const char* value, const char* word) {
 
 cdriver::cdriver(cdriverloop& loop, cdriverview& view)
     : loop_(loop), view_(&view), sinkGuard_{this}, engine_(new ctallyengine()),
-      mixerPort_(0), workstation_(0), logging_(false),
+      mixerPort_(0), closeError_(0), closeLineNext_(false), workstation_(0), logging_(false),
       logKeepDays_(clogretention::DEFAULT_KEEP_DAYS), capture_(false), ready_(false),
       systemType_(0) {
   mixerAddress_[0] = '\0';
@@ -73,7 +74,9 @@ void cdriver::Start(const char* deviceArgument) {
   ReadQueueDrain();
   if (!ConnectCsi()) {
     if (view_)
-      view_->ShowMessageBox("!Error! - Unable to initialise client connection to CSI",
+      view_->ShowMessageBox("!Error! - Unable to initialise client connection to CSI\n"
+                            "The CSI client must be running on this workstation before the "
+                            "driver is started: start it, then start the driver again.",
                             "! Error !", true);
     Shutdown();
   }
@@ -94,8 +97,10 @@ void cdriver::ReadDeviceNumber(const char* argument) {
   int device = argument ? ctokenizer::ReadNumber(argument) : 0;
   if (device < 1 || device > 999)
     Fail("The device Id required as a command line parameter is either missing or invalid. "
-         "Please correct this before restarting the application",
-         "Message", false);
+         "Please correct this before restarting the application\n"
+         "Usage: " DRIVER_NAME " <device number>, a number from 1 to 999 (for example: "
+         DRIVER_NAME " 7)",
+         "Message", false, 2);
   engine_->SetDeviceNumber(device);
 }
 
@@ -262,9 +267,9 @@ void cdriver::StartTicks() {
   loop_.StartTimer(10000, [this] { OnReconnectTick(); });
 }
 
-void cdriver::Fail(const char* text, const char* caption, bool fault) {
+void cdriver::Fail(const char* text, const char* caption, bool fault, int status) {
   if (view_) view_->ShowMessageBox(text, caption, fault);
-  EndProcess();
+  EndProcess(status);
 }
 
 void cdriver::Shutdown() {

@@ -147,7 +147,8 @@ SOCKET ctcp::Connect(const char* host, int32_t port) {
   remoteAddress_.sin_family = AF_INET;
   remoteAddress_.sin_port = htons(static_cast<uint16_t>(port & 0xFFFF));
   remoteAddress_.sin_addr.s_addr = inet_addr(host);
-  if (remoteAddress_.sin_addr.s_addr == INADDR_NONE) {
+  bool resolved = remoteAddress_.sin_addr.s_addr != INADDR_NONE;
+  if (!resolved) {
     addrinfo hints;
     std::memset(&hints, 0, sizeof(hints));
     hints.ai_family = AF_INET;
@@ -155,6 +156,7 @@ SOCKET ctcp::Connect(const char* host, int32_t port) {
     addrinfo* found = nullptr;
     if (getaddrinfo(host, nullptr, &hints, &found) == 0 && found != nullptr) {
       remoteAddress_.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+      resolved = true;
     }
     if (found != nullptr) freeaddrinfo(found);
   }
@@ -177,8 +179,12 @@ SOCKET ctcp::Connect(const char* host, int32_t port) {
   // Linux quietly connects it to this machine. The device settings default to
   // "0.0.0.0" for "no mixer configured", and such a driver must not talk to
   // whatever happens to listen on that port locally.
+  // A name that did not resolve fails as WinSock's own lookups do (11001),
+  // rather than as a connect to the broadcast address it would leave behind.
   int error = 0;
-  if (remoteAddress_.sin_addr.s_addr == htonl(INADDR_ANY)) {
+  if (!resolved) {
+    error = WSAHOST_NOT_FOUND;
+  } else if (remoteAddress_.sin_addr.s_addr == htonl(INADDR_ANY)) {
     error = WSAEADDRNOTAVAIL;
   } else if (connect(s, reinterpret_cast<sockaddr*>(&remoteAddress_), sizeof(remoteAddress_)) ==
              SOCKET_ERROR) {
@@ -353,10 +359,10 @@ void ctcp::HandleNotification(SOCKET s, LPARAM lParam) {
   if (error != 0) {
     CloseSocket(s);
     if (error == WSAECONNREFUSED) {
-      Raise(EV_TCP_REFUSED, s, 0, hostName_);
+      Raise(EV_TCP_REFUSED, s, error, hostName_);
       Trace("CTCP : Instance Id %d : Connect refused on %s", instanceId_, hostName_);
     } else {
-      Raise(EV_TCP_FAILED, s, 0, hostName_);
+      Raise(EV_TCP_FAILED, s, error, hostName_);
       Trace("CTCP : Instance Id %d : Connection failed to %s", instanceId_, hostName_);
     }
     return;

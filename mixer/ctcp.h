@@ -4,6 +4,10 @@
 // instance id is passed back as the first argument). Received data is
 // delivered raw, as fixed-length records or as terminated lines.
 //
+// EV_TCP_REFUSED and EV_TCP_FAILED, raised after the EV_TCP_CLOSED of the
+// failed socket, carry the WinSock error as their second argument (11001
+// for a host name that did not resolve), so that the owner can say why.
+//
 // The data of EV_TCP_DATA points into one delivery buffer shared by all
 // instances (they all run on the loop's thread); it is valid until the next
 // read notification of any instance. In raw mode its third argument tells

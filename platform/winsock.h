@@ -54,6 +54,7 @@ typedef int SOCKET;
 #define WSAETIMEDOUT 10060
 #define WSAECONNREFUSED 10061
 #define WSAEHOSTUNREACH 10065
+#define WSAHOST_NOT_FOUND 11001
 
 #define WSAGETSELECTEVENT(l) ((WORD)((l) & 0xffff))
 #define WSAGETSELECTERROR(l) ((WORD)(((l) >> 16) & 0xffff))

@@ -100,13 +100,13 @@ class DriverSmoke : public ::testing::Test {
   std::unique_ptr<ChildProcess> sim_, standin_, driver_;
 };
 
-TEST_F(DriverSmoke, BadDeviceNumberShowsTheMessageBoxAndEndsWithStatusZero) {
+TEST_F(DriverSmoke, BadDeviceNumberShowsTheMessageBoxAndEndsWithStatusTwo) {
   // Wrapped, 4294967303 would be device 7 and go on to look for a CSI client
   // (whose message box ends in a shutdown that stores the position).
   for (const char* argument : {"abc", "4294967303"}) {
     SCOPED_TRACE(argument);
     StartDriver(argument);
-    EXPECT_EQ(CloseMessageBoxAndWaitExit(), 0);
+    EXPECT_EQ(CloseMessageBoxAndWaitExit(), 2);
     EXPECT_EQ(StoredPosition(), "");
   }
 }

@@ -19,6 +19,7 @@
 
 #include "bncs/ccopydata.h"
 #include "bncs/ccsilink.h"
+#include "driver/driverinfo.h"
 #include "platform/mainloop.h"
 #include "support/events.h"
 #include "tests/common/eventrecorder.h"
@@ -487,4 +488,40 @@ TEST_F(LinkWithStandin, TheStandinShowsAndSurvivesMalformedMessages) {
   SendMessageA(standinWindow_, WM_CREATE, 0, 12345);
   EXPECT_EQ(link_.SendValue(77, 0), 1) << "the stand-in is still there";
   EXPECT_GE(standin_->WaitLine("2215 param=0 lparam=77", kWait), 0);
+}
+
+// --version answers on standard output; a mistyped option is refused with the
+// usage, never taken for a command to send.
+TEST(Standin, VersionAnswersAndUnknownOptionsAreRefusedWithTheUsage) {
+  const struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* out;  // the first line of standard output ("": none)
+    const char* err;  // in standard error
+  } cases[] = {
+      {{"--version"}, 0, "csi-standin " DRIVER_VERSION, ""},
+      {{"--no-inptu"}, 2, "", "unknown option --no-inptu"},
+      {{"-x", "poll 7"}, 2, "", "unknown option -x"},
+      {{"-w", "four"}, 2, "", "-w needs a number"},
+  };
+  const std::string folder = MakeTestFolder("options");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::vector<std::string> argv = {CSI_STANDIN_PATH};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const std::string errFile = folder + "/" + c.args[0] + ".err";
+    ChildProcess standin(argv, {}, errFile);
+    ASSERT_TRUE(standin.Started());
+    if (*c.out) {
+      EXPECT_EQ(standin.WaitLine("", kWait), 0);
+    }
+    EXPECT_EQ(standin.WaitExit(kWait), c.status);
+    const std::vector<std::string> lines = standin.Lines();
+    EXPECT_EQ(lines.empty() ? "" : lines[0], c.out);
+    const std::string err = ReadNativeFile(errFile);
+    EXPECT_NE(err.find(c.err), std::string::npos) << err;
+    if (c.status != 0) {
+      EXPECT_NE(err.find("Usage: csi-standin "), std::string::npos) << err;
+    }
+  }
 }

@@ -1,6 +1,7 @@
 // The mixer connection as the driver runs it, against a mixer listening on
 // the loopback interface: the states it shows, the 10 s retry, and mixer
 // bytes on their way through the transport, the queue and the engine.
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
@@ -22,29 +23,31 @@ TEST_F(DriverTest, ConnectionStatesFollowTheMixer) {
     std::function<void()> act;
     const char* line;  // the line the step brings
     bool connected;    // what the view shows afterwards
+    size_t why;        // lines after it that say why (see below)
   } steps[] = {
-      {"nobody listens", [] {}, "*** TCP Connect Failed ***", false},
+      {"nobody listens", [] {}, "*** TCP Connect Failed ***", false, 1},
       {"the mixer listens: the retry connects",
        [this] {
          ASSERT_TRUE(mixer_.Listen());
          Host().Tick(10000);
          ASSERT_TRUE(Host().Pump([this] { return mixer_.Accept(); }));
        },
-       "*** TCP Connected ***", true},
-      {"the mixer closes", [this] { mixer_.CloseConnection(); }, "*** TCP Disconnected ***", false},
+       "*** TCP Connected ***", true, 0},
+      {"the mixer closes", [this] { mixer_.CloseConnection(); }, "*** TCP Disconnected ***", false,
+       0},
       {"the next retry connects again",
        [this] {
          Host().Tick(10000);
          ASSERT_TRUE(Host().Pump([this] { return mixer_.Accept(); }));
        },
-       "*** TCP Connected ***", true},
+       "*** TCP Connected ***", true, 0},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     const size_t from = Host().lines.size();
     step.act();
     ASSERT_TRUE(Host().Pump([&] { return CountLines(step.line, from) == 1; }));
-    EXPECT_EQ(Host().lines.size(), from + 1) << Host().lines.back();
+    EXPECT_EQ(Host().lines.size(), from + 1 + step.why) << Host().lines.back();
     EXPECT_EQ(Host().connections.back(), step.connected);
   }
   // A retry while connected leaves the connection alone.
@@ -53,6 +56,88 @@ TEST_F(DriverTest, ConnectionStatesFollowTheMixer) {
   EXPECT_FALSE(mixer_.WaitForConnection(50)) << "a second connection was made";
   EXPECT_TRUE(mixer_.ConnectionOpen());
   EXPECT_EQ(Host().connections.size(), shown);
+}
+
+// A failed attempt is followed by where and why, but a retry failing the
+// same way every 10 s says only the engine's line again. A listener whose
+// accept queue is full drops SYNs: the attempt hangs until the retry gives it
+// up, which is a time-out of its own.
+TEST_F(DriverTest, AFailedConnectionSaysWhereAndWhyOncePerReason) {
+  mixer_.StopListening();
+  Start();
+  const std::string where = "Mixer 127.0.0.1 port " + std::to_string(mixer_.Port()) + ": ";
+  const std::string refused =
+      where + "connection refused (10061): the mixer is not accepting connections on that port";
+  const std::string noAnswer = where + "timed out (10060): no answer from that address";
+  const std::string failed = "*** TCP Connect Failed ***";
+
+  SOCKET hanging = INVALID_SOCKET, filler = INVALID_SOCKET;
+  auto hang = [&] {
+    hanging = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(mixer_.Port()));
+    ASSERT_EQ(bind(hanging, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(hanging, 0), 0);
+    filler = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  };
+  auto closeHanging = [&] {
+    if (hanging != INVALID_SOCKET) closesocket(hanging);
+    if (filler != INVALID_SOCKET) closesocket(filler);
+    hanging = filler = INVALID_SOCKET;
+  };
+  auto retry = [this] { Host().Tick(10000); };
+
+  const struct Step {
+    const char* name;
+    std::function<void()> act;
+    std::vector<std::string> lines;  // the connection's lines the step brings
+  } steps[] = {
+      {"nobody listens", [] {}, {failed, refused}},
+      {"a retry is refused again", retry, {failed}},
+      {"and again", retry, {failed}},
+      {"an attempt that hangs", [&] { hang(); retry(); }, {}},
+      {"is given up by the retry, which hangs too", retry, {failed, noAnswer}},
+      {"and is given up again", retry, {failed}},
+      // The hanging attempt's next SYN meets a closed port.
+      {"refused once more", closeHanging, {failed, refused}},
+      {"the mixer listens: the retry connects",
+       [this] {
+         ASSERT_TRUE(mixer_.Listen());
+         Host().Tick(10000);
+         ASSERT_TRUE(Host().Pump([this] { return mixer_.Accept(); }));
+       },
+       {"*** TCP Connected ***"}},
+      {"the mixer goes",
+       [this] {
+         mixer_.CloseConnection();
+         mixer_.StopListening();
+       },
+       {"*** TCP Disconnected ***"}},
+      {"refused, said again after the connection", retry, {failed, refused}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const size_t from = Host().lines.size();
+    step.act();
+    if (HasFailure()) break;
+    auto shown = [&] {
+      std::vector<std::string> out;
+      for (size_t i = from; i < Host().lines.size(); ++i)
+        if (Host().lines[i].find("TCP") != std::string::npos ||
+            Host().lines[i].compare(0, 6, "Mixer ") == 0)
+          out.push_back(Host().lines[i]);
+      return out;
+    };
+    // An attempt that hangs brings nothing: the next step shows that.
+    if (!step.lines.empty()) {
+      EXPECT_TRUE(Host().Pump([&] { return shown().size() >= step.lines.size(); }, 20000));
+    }
+    EXPECT_EQ(shown(), step.lines);
+  }
+  closeHanging();
 }
 
 // The retry timer's tick may come after the mixer accepted the connection but

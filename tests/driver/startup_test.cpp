@@ -173,25 +173,33 @@ TEST_F(DriverTest, ABadMixerPortIsReportedAndNeverConnected) {
 struct GiveUpCase {
   const char* argument;  // nullptr: none
   bool csiClient;
+  int status;
   const char* expected;  // on standard error (the recording host's message box)
 };
 
-TEST_F(DriverDeathTest, StartUpSaysWhyAndEndsWithStatusZero) {
-  const char* device = "\"Message\", plain: The device Id required as a command line parameter";
+// A wrong command line ends with status 2, a workstation not ready for the
+// driver with status 0; either way the box says what to do.
+TEST_F(DriverDeathTest, StartUpSaysWhyAndWhatToDoAndEndsWithItsStatus) {
+  const char* device =
+      "\"Message\", plain: The device Id required as a command line parameter is either "
+      "missing or invalid. Please correct this before restarting the application\n"
+      "Usage: zelvanor <device number>, a number from 1 to 999 ";
   const GiveUpCase cases[] = {
-      {nullptr, true, device},
-      {"0", true, device},
-      {"1000", true, device},
-      {"abc", true, device},
-      {"4294967297", true, device},  // never wrapped onto device 1
-      {"-4294967295", true, device},
-      {"990", false,
-       "\"! Error !\", fault: !Error! - Unable to initialise client connection to CSI"},
+      {nullptr, true, 2, device},
+      {"0", true, 2, device},
+      {"1000", true, 2, device},
+      {"abc", true, 2, device},
+      {"--verbose", true, 2, device},
+      {"4294967297", true, 2, device},  // never wrapped onto device 1
+      {"-4294967295", true, 2, device},
+      {"990", false, 0,
+       "\"! Error !\", fault: !Error! - Unable to initialise client connection to CSI\n"
+       "The CSI client must be running on this workstation before the driver is started"},
   };
   for (const GiveUpCase& c : cases) {
     SCOPED_TRACE(c.argument ? c.argument : "no argument");
     if (!c.csiClient) csi_.reset();
-    EXPECT_EXIT(StartWithArgument(c.argument), ::testing::ExitedWithCode(0), c.expected);
+    EXPECT_EXIT(StartWithArgument(c.argument), ::testing::ExitedWithCode(c.status), c.expected);
   }
 }
 

@@ -47,6 +47,11 @@ TEST_F(ConnectionE2e, RefusedLostAndRestoredWithLogAndCaptureFiles) {
         "ME Bank processing mode is OFF", "Address 127.0.0.1", "Going TxRx", "Ready"})
     EXPECT_NE(log.find(line), std::string::npos) << "no \"" << line << "\" in the log:\n" << log;
   EXPECT_EQ(CountOf(log, "*** TCP Connected ***"), 0u);
+  // Beside the engine's line, where and why (said once for all the retries).
+  const size_t why = log.find("Mixer 127.0.0.1 port " + std::to_string(port) +
+                              ": connection refused (10061)");
+  EXPECT_GT(why, log.find("*** TCP Connect Failed ***")) << log;
+  EXPECT_NE(why, std::string::npos) << log;
 
   // The mixer comes up: the next attempt of the reconnection timer gets in.
   ASSERT_TRUE(rig.StartMixer(port));

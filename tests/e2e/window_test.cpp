@@ -1,15 +1,18 @@
 // The driver's window and message boxes checked from outside, as the user
 // sees them on the display: title, position and size, a screenshot whose
 // control rectangles match the layout and whose indicator bar turns from red
-// to green when the mixer comes up; and the start-up message boxes closed
-// with the Return key, each ending the program with status 0.
+// to green when the mixer comes up; the start-up message boxes closed with
+// the Return key, each ending the program (status 2 for a wrong command
+// line, else 0); and --version and --help, answered without a window.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "driver/driverinfo.h"
 #include "tests/e2e/driverrig.h"
 #include "tests/e2e/xwindow.h"
 
@@ -211,12 +214,15 @@ int CloseMessageBox(DriverRig& rig, int index) {
   return rig.Driver(index).WaitExit(1000);
 }
 
-TEST_F(WindowE2e, DeviceNumberMessageBoxEndsWithStatusZero) {
-  const std::vector<std::vector<std::string>> badArguments = {{}, {"0"}, {"1000"}, {"-3"}, {"abc"}};
+// A wrong command line: whatever started the driver (a script, a service
+// manager) hears it from the status as well.
+TEST_F(WindowE2e, DeviceNumberMessageBoxEndsWithStatusTwo) {
+  const std::vector<std::vector<std::string>> badArguments = {
+      {}, {"0"}, {"1000"}, {"-3"}, {"abc"}, {"--verbose"}};
   for (const auto& args : badArguments) {
     DriverRig rig("devbox");
     int index = rig.StartDriver(args);
-    EXPECT_EQ(CloseMessageBox(rig, index), 0) << (args.empty() ? "(no argument)" : args[0]);
+    EXPECT_EQ(CloseMessageBox(rig, index), 2) << (args.empty() ? "(no argument)" : args[0]);
     // Nothing of the start-up ran: no INI file was written.
     EXPECT_FALSE(FileExists(rig.DriveC("cvsystem.ini")));
     EXPECT_EQ(rig.StoredWindowPosition(), "");
@@ -232,6 +238,30 @@ TEST_F(WindowE2e, DeviceNumberMessageBoxEndsWithStatusZero) {
   EXPECT_NE(registered[0].find("device=12 bit15"), std::string::npos) << registered[0];
   rig.Command("close");
   EXPECT_EQ(rig.Driver(index).WaitExit(WAIT_MS), 0);
+}
+
+// Answered on standard output before any window or message box, and
+// before anything of the start-up: no INI file is written.
+TEST_F(WindowE2e, VersionAndHelpAreAnsweredWithoutAWindow) {
+  const struct Case {
+    const char* option;
+    const char* line;  // the first line of standard output
+  } cases[] = {
+      {"--version", "zelvanor " DRIVER_VERSION},
+      {"--help", "Usage: zelvanor <device number>"},
+      {"-h", "Usage: zelvanor <device number>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    DriverRig rig("options");
+    int index = rig.StartDriver({c.option});
+    EXPECT_EQ(rig.Driver(index).WaitLine("", WAIT_MS), 0);
+    EXPECT_EQ(rig.Driver(index).WaitExit(WAIT_MS), 0);
+    const std::vector<std::string> lines = rig.Driver(index).Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].substr(0, strlen(c.line)), c.line);
+    EXPECT_FALSE(FileExists(rig.DriveC("cvsystem.ini")));
+  }
 }
 
 TEST_F(WindowE2e, NoCsiClientMessageBoxShutsDownWithStatusZero) {

@@ -106,7 +106,7 @@ struct Link {
 
 }  // namespace
 
-TEST(Ctcp, RefusedConnectGivesClosedThenRefusedWithTheHostName) {
+TEST(Ctcp, RefusedConnectGivesClosedThenRefusedWithTheHostNameAndError) {
   for (const char* host : {"127.0.0.1", "localhost"}) {
     EventRecorder r;
     ctcp tcp;
@@ -121,11 +121,13 @@ TEST(Ctcp, RefusedConnectGivesClosedThenRefusedWithTheHostName) {
     }
     EXPECT_FALSE(r.events[0].hasData);
     EXPECT_EQ(r.events[1].text, host);
+    EXPECT_EQ(r.events[1].second, WSAECONNREFUSED);
   }
 }
 
 TEST(Ctcp, ConnectThatFailsAtOnceIsReportedAndReleasesItsSocket) {
-  // An empty host resolves to nothing, so the connect fails before it starts.
+  // An empty host resolves to nothing, so the connect fails before it starts,
+  // as a name not found.
   EventRecorder r;
   ctcp tcp;
   ASSERT_EQ(tcp.Init(&r, 3, ctcp::TCP_MODE_RAW, 0), 0);
@@ -134,6 +136,8 @@ TEST(Ctcp, ConnectThatFailsAtOnceIsReportedAndReleasesItsSocket) {
   for (int attempt = 1; attempt <= 4; ++attempt) {
     ASSERT_GT(tcp.Connect("", FreePort()), 0);
     ASSERT_TRUE(RunUntil([&] { return r.Count(EV_TCP_FAILED) + r.Count(EV_TCP_REFUSED) == attempt; }));
+    EXPECT_EQ(r.events.back().code, EV_TCP_FAILED);
+    EXPECT_EQ(r.events.back().second, WSAHOST_NOT_FOUND);
     if (attempt == 1) before = OpenDescriptors();
   }
   EXPECT_EQ(r.Count(EV_TCP_CLOSED), 4);
@@ -151,6 +155,7 @@ TEST(Ctcp, ConnectToTheUnspecifiedAddressFailsLikeWinsock) {
   ASSERT_TRUE(RunUntil([&] { return r.Count(EV_TCP_FAILED) == 1; }));
   EXPECT_EQ(r.Codes(), (std::vector<int32_t>{EV_TCP_CLOSED, EV_TCP_FAILED}));
   EXPECT_EQ(r.events[1].text, "0.0.0.0");
+  EXPECT_EQ(r.events[1].second, WSAEADDRNOTAVAIL);
 }
 
 // A retry while the previous attempt still hangs gives the old attempt up, so

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/driverinfo.h"
 #include "mixer/ckahuna.h"
 #include "mixer/ctcp.h"
 #include "mixer/kahunamessages.h"
@@ -433,5 +434,33 @@ TEST(MixerSim, HelpDescribesOptionsAndScriptCommands) {
                            "--garbage", "stb ", "btb ", "out ", "hex ", "sleep ", "wait-client",
                            "close"}) {
     EXPECT_NE(text.find(word), std::string::npos) << word;
+  }
+}
+
+// --version answers on standard output; an option it does not know, or a
+// bad value, is refused with the usage before anything listens.
+TEST(MixerSim, VersionAnswersAndBadOptionsAreRefusedWithTheUsage) {
+  const struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* out;  // the first line of standard output ("": none)
+    const char* err;  // in standard error
+  } cases[] = {
+      {{"--version"}, 0, "mixer-sim " DRIVER_VERSION, ""},
+      {{"--prot", "50009"}, 2, "", "unknown or incomplete option '--prot'"},
+      {{"-p"}, 2, "", "unknown or incomplete option '-p'"},
+      {{"--port", "70000"}, 2, "", "bad value for --port"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    SimProcess sim(c.args);
+    std::string line;
+    EXPECT_EQ(sim.ReadLine(&line) ? line : "", c.out);
+    EXPECT_EQ(sim.Wait(), c.status);
+    const std::string err = sim.Stderr();
+    EXPECT_NE(err.find(c.err), std::string::npos) << err;
+    if (c.status != 0) {
+      EXPECT_NE(err.find("Usage: mixer-sim "), std::string::npos) << err;
+    }
   }
 }

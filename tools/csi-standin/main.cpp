@@ -9,6 +9,7 @@
 #include <deque>
 #include <string>
 
+#include "driver/driverinfo.h"
 #include "platform/window.h"
 #include "tools/csi-standin/cstandin.h"
 #include "tools/csi-standin/standinos.h"
@@ -39,11 +40,20 @@ void PrintHelp(FILE* out) {
           "                        never answer (for testing a peer that disappears)\n"
           "  --count-revertives    count the revertives received (see the count\n"
           "                        command) instead of printing a line for each\n"
+          "  --version             the version, the driver's it comes with\n"
           "  -h, --help            this text\n"
           "Commands given as arguments are sent, in order, once a driver has\n"
           "registered. Standard input is read line by line; its end (or quit) ends\n"
           "the stand-in.\n\n%s",
           kWhere, kStopBy, cstandin::Usage());
+}
+
+// Said with every argument refused; --help has the whole text.
+void PrintUsage() {
+  fputs("Usage: csi-standin [-w N] [--no-input] [--hang-on MSG] [--count-revertives] "
+        "[command ...]\n"
+        "       csi-standin --version | --help   (--help explains options and commands)\n",
+        stderr);
 }
 
 bool ParseInt(const char* text, int* value) {
@@ -70,9 +80,13 @@ int main(int argc, char** argv) {
     if (a == "-h" || a == "--help") {
       PrintHelp(stdout);
       return 0;
+    } else if (a == "--version") {
+      printf("csi-standin %s\n", DRIVER_VERSION);
+      return 0;
     } else if (a == "-w" || a == "--workstation") {
       if (i + 1 >= argc || !ParseInt(argv[i + 1], &workstation)) {
         fprintf(stderr, "csi-standin: %s needs a number\n", a.c_str());
+        PrintUsage();
         return 2;
       }
       ++i;
@@ -83,11 +97,14 @@ int main(int argc, char** argv) {
     } else if (a == "--hang-on") {
       if (i + 1 >= argc || !ParseInt(argv[i + 1], &hangOn)) {
         fprintf(stderr, "csi-standin: %s needs a message number\n", a.c_str());
+        PrintUsage();
         return 2;
       }
       ++i;
-    } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
-      fprintf(stderr, "csi-standin: unknown option %s (see --help)\n", a.c_str());
+    } else if (a.size() > 1 && a[0] == '-') {
+      // No command begins with a dash: this is an option mistyped.
+      fprintf(stderr, "csi-standin: unknown option %s\n", a.c_str());
+      PrintUsage();
       return 2;
     } else {
       pending.push_back(a);

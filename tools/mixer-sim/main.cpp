@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/driverinfo.h"
 #include "mixer/kahunamessages.h"
 #include "tools/mixer-sim/simnet.h"
 #include "tools/mixer-sim/simscript.h"
@@ -87,6 +88,7 @@ void PrintHelp() {
       "  --garbage N      put N garbage bytes (never 0xF1-0xF3) before each message\n"
       "  --seed N         seed of the garbage bytes (default 1)\n"
       "  --verbose        describe every message sent on standard error\n"
+      "  --version        the version, the driver's it comes with\n"
       "  --help           this text\n"
       "\n"
       "%s"
@@ -95,6 +97,15 @@ void PrintHelp() {
       "  printf 'wait-client\\nstb class=1 source=4 on\\nsleep 1000\\nclose\\n' |\n"
       "      mixer-sim --port 50009 --script -\n",
       SimScriptHelp());
+}
+
+// Said with every option refused; --help has the whole list.
+void PrintUsage() {
+  fprintf(stderr,
+          "Usage: mixer-sim [--port N] [--local] [--demo [--interval MS] [--sources S] "
+          "[--random]\n"
+          "                 | --script FILE|- [--keep]] [--flap MS] [...]\n"
+          "       mixer-sim --version | --help   (--help lists every option)\n");
 }
 
 bool ParseInt(const char* text, long low, long high, int* value) {
@@ -117,6 +128,9 @@ int ParseOptions(int argc, char** argv, Options* o) {
     bool ok = true;
     if (a == "--help" || a == "-h") {
       PrintHelp();
+      exit(0);
+    } else if (a == "--version") {
+      printf("mixer-sim %s\n", DRIVER_VERSION);
       exit(0);
     } else if (a == "--local") {
       o->localOnly = true;
@@ -154,11 +168,13 @@ int ParseOptions(int argc, char** argv, Options* o) {
       ok = ParseInt(next, 0, 0x7fffffff, &seed), ++i;
       o->seed = static_cast<unsigned>(seed);
     } else {
-      fprintf(stderr, "mixer-sim: unknown or incomplete option '%s' (see --help)\n", a.c_str());
+      fprintf(stderr, "mixer-sim: unknown or incomplete option '%s'\n", a.c_str());
+      PrintUsage();
       return 2;
     }
     if (!ok) {
-      fprintf(stderr, "mixer-sim: bad value for %s (see --help)\n", a.c_str());
+      fprintf(stderr, "mixer-sim: bad value for %s\n", a.c_str());
+      PrintUsage();
       return 2;
     }
   }
