@@ -126,8 +126,7 @@ TEST(Ctcp, RefusedConnectGivesClosedThenRefusedWithTheHostNameAndError) {
 }
 
 TEST(Ctcp, ConnectThatFailsAtOnceIsReportedAndReleasesItsSocket) {
-  // An empty host resolves to nothing, so the connect fails before it starts,
-  // as a name not found.
+  // An empty host: no name to connect to, so the attempt fails at once.
   EventRecorder r;
   ctcp tcp;
   ASSERT_EQ(tcp.Init(&r, 3, ctcp::TCP_MODE_RAW, 0), 0);
@@ -136,8 +135,13 @@ TEST(Ctcp, ConnectThatFailsAtOnceIsReportedAndReleasesItsSocket) {
   for (int attempt = 1; attempt <= 4; ++attempt) {
     ASSERT_GT(tcp.Connect("", FreePort()), 0);
     ASSERT_TRUE(RunUntil([&] { return r.Count(EV_TCP_FAILED) + r.Count(EV_TCP_REFUSED) == attempt; }));
-    EXPECT_EQ(r.events.back().code, EV_TCP_FAILED);
-    EXPECT_EQ(r.events.back().second, WSAHOST_NOT_FOUND);
+    // Windows takes an empty name for this computer, where nothing listens on
+    // the port; elsewhere it is no host at all. Either way the reason comes.
+    const RecordedEvent& last = r.events.back();
+    if (last.code == EV_TCP_FAILED)
+      EXPECT_EQ(last.second, WSAHOST_NOT_FOUND);
+    else
+      EXPECT_EQ(last.second, WSAECONNREFUSED);
     if (attempt == 1) before = OpenDescriptors();
   }
   EXPECT_EQ(r.Count(EV_TCP_CLOSED), 4);
