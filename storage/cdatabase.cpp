@@ -86,7 +86,8 @@ int cdatabase::OpenDatabase(ccallback* owner, int kind, const char* path) {
       }
       sql_ = new csql(this);
       if (sql_->Open(path_) != SQLITE_OK) {
-        TraceMessage("Could not open database\n");
+        // A database that is not there at all was already said, as such.
+        if (!sql_->Absent()) TraceMessage("Could not open database\n");
         delete sql_;
         sql_ = nullptr;
         return 0;
@@ -385,7 +386,7 @@ int cdatabase::OpenNamedDatabase(const char* name) {
   sql_ = new csql(this);
   int rc = sql_->Open(path);
   if (rc != SQLITE_OK) {
-    Diagnose(DIAG_DEBUG, "Could not open database\n");
+    if (!sql_->Absent()) Diagnose(DIAG_DEBUG, "Could not open database\n");
     delete sql_;
     sql_ = nullptr;
   }

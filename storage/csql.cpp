@@ -2,8 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "platform/paths.h"
@@ -16,15 +21,57 @@ namespace {
 const size_t kRowTextSize = 2048;
 // Size of the formatted error line.
 const size_t kErrorLineSize = 256;
+
+// Paths already reported as not present, so that a program that looks for
+// the same database at every start-up step says it once, not once a step.
+std::mutex g_absentLock;
+std::set<std::string> g_absentSaid;
+
+// True only when neither the file nor the folder it would be created in is
+// there, which is how a workstation without that database looks. Anything
+// else at the path (a folder in its place, a file without rights, a folder
+// that is really a file) is left for SQLite to report as the fault it is.
+bool NothingThere(const char* path) {
+  struct stat st;
+  if (!*path || port_stat(path, &st) == 0 || errno != ENOENT) return false;
+  std::string folder(path);
+  size_t end = folder.find_last_of("/\\");
+  // A bare name lands in the current folder, which is there.
+  if (end == std::string::npos || end == 0) return false;
+  folder.resize(end);
+  return port_stat(folder.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+// Said on the debugger output where the error would be, as information: the
+// program goes on with its INI files and defaults, as it always did.
+void SayAbsent(const char* path) {
+  {
+    std::lock_guard<std::mutex> lock(g_absentLock);
+    if (!g_absentSaid.insert(path).second) return;
+  }
+  TraceMessage("SQL : settings database %s not present: using the INI files and defaults "
+               "(normal where none was installed)",
+               path);
+}
+
+void ForgetAbsent(const char* path) {
+  std::lock_guard<std::mutex> lock(g_absentLock);
+  g_absentSaid.erase(path);
+}
 }  // namespace
 
-csql::csql(ccallback* owner) : handle_(nullptr), owner_(owner) {}
+csql::csql(ccallback* owner) : handle_(nullptr), owner_(owner), absent_(false) {}
 
 csql::~csql() { Close(); }
 
 int csql::Open(const char* path) {
   char copy[513];
   snprintf(copy, sizeof copy, "%s", path ? path : "");
+  absent_ = NothingThere(copy);
+  if (absent_) {
+    SayAbsent(copy);
+    return SQLITE_CANTOPEN;
+  }
   // Mapped as given, like every other file the program opens: drive paths
   // ("c:/x", "c:\\x") land on their drive either way, and a path beginning
   // with "/" stays the POSIX path it names instead of becoming the root of
@@ -41,6 +88,8 @@ int csql::Open(const char* path) {
   }
   if (handle_) sqlite3_close(handle_);
   handle_ = handle;
+  // Should it go away again, that is worth a line again.
+  ForgetAbsent(copy);
   return rc;
 }
 

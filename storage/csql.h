@@ -15,8 +15,13 @@ class csql {
   virtual ~csql();  // closes the connection
 
   // Opens (and creates when missing) the database file; the SQLite result
-  // code, 0 when open. The folder must exist.
+  // code, 0 when open. The folder must exist. When neither the file nor its
+  // folder is there (a workstation without that database) nothing is tried:
+  // the result is SQLITE_CANTOPEN, Absent() says so, and instead of an error
+  // one information line names the path, once until the file is opened.
   int Open(const char* path);
+  // Whether the last Open found neither the file nor its folder.
+  bool Absent() const { return absent_; }
   // 1 when nothing was open, else closes and returns 0.
   int Close();
   // Runs one or more statements; the SQLite result code of the run.
@@ -38,4 +43,5 @@ class csql {
 
   sqlite3* handle_;
   ccallback* owner_;
+  bool absent_;
 };

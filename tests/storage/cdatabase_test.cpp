@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "storage/csql.h"
 #include "support/events.h"
@@ -278,22 +279,66 @@ TEST_F(DatabaseTest, ExecStatementAndSecondOpen) {
   EXPECT_FALSE(NativeExists(DriveC("db/elsewhere.sql")));
 }
 
-TEST(DatabaseOpen, MissingFolderFailsAndLeavesDestinations) {
-  cdatabase db;
-  const std::string missing = TestDriveC() + "/no/such/folder/install.sql";
-  int opened = -1;
-  std::string err = CaptureStderr(
-      [&] { opened = db.OpenDatabase(nullptr, DB_KIND_SQLITE, missing.c_str()); });
-  EXPECT_EQ(0, opened);
-  EXPECT_NE(std::string::npos, err.find("SQL : Can't open database: ")) << err;
-  EXPECT_NE(std::string::npos, err.find("Could not open database")) << err;
-  char text[ZV_DB_TEXT_SIZE] = "NOT_SET";
-  int value = 4;
-  EXPECT_EQ(0, db.GetParam("CVM", "System", "BasePath", text, &value));
-  EXPECT_STREQ("NOT_SET", text);
-  EXPECT_EQ(4, value);
-  EXPECT_EQ(0, db.SetParam("CVM", "System", "BasePath", "x"));
-  EXPECT_EQ(SQLITE_MISUSE, db.ExecStatement("select 1;"));
+// How many of the lines contain text.
+int LinesWith(const std::vector<std::string>& lines, const char* text) {
+  int n = 0;
+  for (const std::string& line : lines)
+    if (line.find(text) != std::string::npos) ++n;
+  return n;
+}
+
+// A workstation without the database (neither file nor folder): every
+// start-up step that looks for it finds nothing, the output says so once as
+// information rather than as a fault, and nothing is created.
+TEST(DatabaseOpen, AbsentDatabaseIsSaidOnceAsInformation) {
+  // Said once per process: a fresh name for each run of the test.
+  static int run = 0;
+  const std::string folder = "absent" + std::to_string(++run);
+  const std::string path = TestDriveC() + "/" + folder + "/tavrine/install.sql";
+  std::vector<std::string> lines = CaptureStderrLines([&] {
+    for (int step = 0; step < 3; ++step) {
+      cdatabase db;
+      EXPECT_EQ(0, db.OpenDatabase(nullptr, DB_KIND_SQLITE, path.c_str()));
+      char text[ZV_DB_TEXT_SIZE] = "NOT_SET";
+      int value = 4;
+      EXPECT_EQ(0, db.GetParam("CVM", "System", "BasePath", text, &value));
+      EXPECT_STREQ("NOT_SET", text);
+      EXPECT_EQ(4, value);
+    }
+  });
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  EXPECT_EQ(1, LinesWith(lines, ("SQL : settings database " + path + " not present").c_str()))
+      << all;
+  EXPECT_EQ(0, LinesWith(lines, "Can't open database")) << all;
+  EXPECT_EQ(0, LinesWith(lines, "Could not open database")) << all;
+  EXPECT_FALSE(NativeExists(DriveC(folder)));
+}
+
+// Something is there but cannot be opened: still a fault, said as before,
+// and an unopened object leaves every destination as it was.
+TEST(DatabaseOpen, PathThatCannotBeOpenedIsStillAnError) {
+  WriteNativeFile(DriveC("db/plain.txt"), "a file, not a folder");
+  MakeNativeFolders(DriveC("db/folder.sql"));
+  for (const char* rel : {"db/folder.sql", "db/plain.txt/install.sql"}) {
+    SCOPED_TRACE(rel);
+    const std::string path = TestDriveC() + "/" + rel;
+    cdatabase db;
+    int opened = -1;
+    std::string err = CaptureStderr(
+        [&] { opened = db.OpenDatabase(nullptr, DB_KIND_SQLITE, path.c_str()); });
+    EXPECT_EQ(0, opened);
+    EXPECT_NE(std::string::npos, err.find("SQL : Can't open database: ")) << err;
+    EXPECT_NE(std::string::npos, err.find("Could not open database")) << err;
+    EXPECT_EQ(std::string::npos, err.find("not present")) << err;
+    char text[ZV_DB_TEXT_SIZE] = "NOT_SET";
+    int value = 4;
+    EXPECT_EQ(0, db.GetParam("CVM", "System", "BasePath", text, &value));
+    EXPECT_STREQ("NOT_SET", text);
+    EXPECT_EQ(4, value);
+    EXPECT_EQ(0, db.SetParam("CVM", "System", "BasePath", "x"));
+    EXPECT_EQ(SQLITE_MISUSE, db.ExecStatement("select 1;"));
+  }
 }
 
 TEST(DatabaseOpen, EmptyNewFileHasNoTables) {
@@ -317,7 +362,11 @@ TEST(DatabaseOpen, FileThatIsNotADatabaseGivesClearResults) {
   int value = 1;
   EXPECT_EQ(0, db.GetParam("P", "S", "K", text, &value));
   EXPECT_STREQ("", text);
-  EXPECT_EQ(SQLITE_NOTADB, db.SetParam("P", "S", "K", "v"));
+  // A damaged file is a fault, said with SQLite's reason.
+  int rc = 0;
+  std::string err = CaptureStderr([&] { rc = db.SetParam("P", "S", "K", "v"); });
+  EXPECT_EQ(SQLITE_NOTADB, rc);
+  EXPECT_NE(std::string::npos, err.find("SQL : error 26: ")) << err;
   EXPECT_EQ(-1, db.FindField(1, 0, "v"));
   char field[ZV_DB_TEXT_SIZE];
   EXPECT_EQ(0, db.ReadField(1, 0, 1, field));
