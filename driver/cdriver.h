@@ -14,7 +14,9 @@
 // Every way out of the program goes through Shutdown, which ends the process
 // with status 0; so does a start-up that cannot go on, after saying why,
 // except for a missing or bad device number: the command line was wrong, and
-// whatever started the program hears so from status 2.
+// whatever started the program hears so from status 2; and for a device that
+// has a driver on this workstation already (status 3), which this one leaves
+// alone: one driver per device per workstation.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +32,9 @@ class ccsilink;
 class clogfile;
 class cprofile;
 class ctcp;
+namespace port {
+class InstanceLock;
+}
 
 class cdriver final : private ccallback {
  public:
@@ -71,6 +76,11 @@ class cdriver final : private ccallback {
 
   // start-up (cdriver_startup.cpp)
   void ReadDeviceNumber(const char* argument);
+  // Ends the process when another driver holds the device on this
+  // workstation; a lock that cannot be taken at all is said later and the
+  // driver runs without it.
+  void TakeDeviceLock();
+  void ReportDeviceLockFault();
   void FindFolders();
   void RequireWriteAccess(const char* which, const char* folder);
   void ReadProfileSettings();
@@ -126,6 +136,12 @@ class cdriver final : private ccallback {
     cdriver* owner;
   };
   UserSinkGuard sinkGuard_;
+
+  // Held for the life of the driver (the system lets it go with the
+  // process), and never released with the parts.
+  std::unique_ptr<port::InstanceLock> deviceLock_;
+  // Why the lock could not be taken ("" when it was, or is held elsewhere).
+  std::string deviceLockFault_;
 
   // The parts go in the reverse of this order: the transport first, since
   // its closing event still goes into the engine's queue and nothing arrives

@@ -12,6 +12,7 @@
 #include "driver/cdriverloop.h"
 #include "driver/driverinfo.h"
 #include "mixer/ctcp.h"
+#include "platform/instancelock.h"
 #include "platform/paths.h"
 #include "platform/window.h"
 #include "support/clogfile.h"
@@ -25,8 +26,8 @@ namespace {
 const char* SECTION = DRIVER_NAME;
 
 // Every path out of the program ends here, with status 0 unless the
-// command line was wrong. Open C streams (the slot data file among them)
-// are written out by exit.
+// command line was wrong or the device has a driver already. Open C streams
+// (the slot data file among them) are written out by exit.
 [[noreturn]] void EndProcess(int status = 0) {
   fflush(nullptr);
   port::CloseBus();
@@ -63,6 +64,9 @@ cdriver::UserSinkGuard::~UserSinkGuard() { ClearDiagUserSink(owner); }
 
 void cdriver::Start(const char* deviceArgument) {
   ReadDeviceNumber(deviceArgument);
+  // Before anything the driver of this device already running owns: the
+  // CSI client, the slot file, the mixer, the log.
+  TakeDeviceLock();
   FindFolders();
   engine_->CreateMixerParts();
   ReadProfileSettings();
@@ -70,6 +74,7 @@ void cdriver::Start(const char* deviceArgument) {
   // settings has these lines too.
   ReportBadMixerPort();
   ReportBadLogKeepDays();
+  ReportDeviceLockFault();
   engine_->CreateQueue();
   ReadQueueDrain();
   if (!ConnectCsi()) {
@@ -102,6 +107,36 @@ void cdriver::ReadDeviceNumber(const char* argument) {
          DRIVER_NAME " 7)",
          "Message", false, 2);
   engine_->SetDeviceNumber(device);
+}
+
+// A second driver for a device would answer the CSI client beside the first
+// and write the same slot file: the second one goes, saying so.
+void cdriver::TakeDeviceLock() {
+  const int device = engine_->DeviceNumber();
+  char name[64];
+  FormatText(name, sizeof name, "%s-device-%03d", DRIVER_NAME, device);
+  deviceLock_.reset(new port::InstanceLock(name));
+  const port::InstanceLock::Result result = deviceLock_->Take();
+  if (result == port::InstanceLock::FAILED) deviceLockFault_ = deviceLock_->Error();
+  if (result != port::InstanceLock::HELD) return;
+  fprintf(stderr, DRIVER_NAME ": a driver for device %d is already running on this "
+          "workstation; this one exits\n", device);
+  char text[320];
+  FormatText(text, sizeof text,
+             "!Error! - A driver for device %d is already running on this workstation\n"
+             "Only one driver per device may run on a workstation: use the one that is "
+             "running, or close it before starting this one again.",
+             device);
+  Fail(text, "Zelvanor - !Error!", true, 3);
+}
+
+// Said after the switches, so that a log opened from the device settings
+// has the line too.
+void cdriver::ReportDeviceLockFault() {
+  if (deviceLockFault_.empty()) return;
+  Say("!Error! - The lock that keeps a second driver for device %d off this workstation "
+      "cannot be taken (%s): this driver runs without it",
+      static_cast<int>(engine_->DeviceNumber()), deviceLockFault_.c_str());
 }
 
 // System path and config path of the installation, their write tests, and

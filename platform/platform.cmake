@@ -7,6 +7,7 @@
 if(WIN32)
   add_library(zv_platform STATIC
     ${CMAKE_CURRENT_LIST_DIR}/plainloop.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/win/instancelock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win/paths.cpp
     ${CMAKE_CURRENT_LIST_DIR}/win/plainloopwait.cpp)
   target_compile_definitions(zv_platform PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
@@ -18,6 +19,7 @@ else()
     ${CMAKE_CURRENT_LIST_DIR}/casefold.cpp
     ${CMAKE_CURRENT_LIST_DIR}/critsec.cpp
     ${CMAKE_CURRENT_LIST_DIR}/debugout.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/instancelock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mainloop.cpp
     ${CMAKE_CURRENT_LIST_DIR}/paths.cpp
     ${CMAKE_CURRENT_LIST_DIR}/plainloop.cpp

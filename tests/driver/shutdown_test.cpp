@@ -41,20 +41,25 @@ TEST_F(DriverDeathTest, EveryWayOutEndsWithStatusZeroAfterTellingWhoNeedsToKnow)
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
-    StartOn(LEAVING_DEVICE, {{"IP_Address", "127.0.0.1"},
-                             {"IP_Port", std::to_string(mixer_.Port())},
-                             {"DebugMode", "1"},
-                             {"LoggingMode", "1"}});
     const std::string before = ReadFolder(folder);
     remove(heard.c_str());
-    csi_->onMessage = [&heard](const CsiMessage& m) {
-      FILE* file = fopen(heard.c_str(), "a");
-      if (!file) return;
-      fprintf(file, "%u %lld\n", m.message, m.number);
-      fclose(file);
-    };
-    EXPECT_EXIT(way.leave(), ::testing::ExitedWithCode(0), "view: leaving");
-    csi_->onMessage = nullptr;
+    // Started in the child alone: a driver of this process would hold the
+    // device, and the child's would refuse to run beside it.
+    EXPECT_EXIT(
+        {
+          StartOn(LEAVING_DEVICE, {{"IP_Address", "127.0.0.1"},
+                                   {"IP_Port", std::to_string(mixer_.Port())},
+                                   {"DebugMode", "1"},
+                                   {"LoggingMode", "1"}});
+          csi_->onMessage = [&heard](const CsiMessage& m) {
+            FILE* file = fopen(heard.c_str(), "a");
+            if (!file) return;
+            fprintf(file, "%u %lld\n", m.message, m.number);
+            fclose(file);
+          };
+          way.leave();
+        },
+        ::testing::ExitedWithCode(0), "view: leaving");
 
     // No ASSERT past a death test: its child runs this loop up to its own
     // way out, and must not leave the test before it.

@@ -2,12 +2,15 @@
 // switches restored from the device settings and written back, the drain
 // setting, a mixer port that cannot be one, and the ways start-up gives up.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "driver/driverinfo.h"
+#include "platform/instancelock.h"
 #include "tests/driver/driverfixture.h"
 
 namespace {
@@ -202,5 +205,76 @@ TEST_F(DriverDeathTest, StartUpSaysWhyAndWhatToDoAndEndsWithItsStatus) {
     EXPECT_EXIT(StartWithArgument(c.argument), ::testing::ExitedWithCode(c.status), c.expected);
   }
 }
+
+// ------------------------------------------------- one driver per device
+
+// The first driver runs in this test's process; the child of the death test,
+// a new process of this program that runs the test again, finds its device
+// here and starts only the second one.
+const char FIRST_DEVICE_VARIABLE[] = "ZV_TEST_FIRST_DRIVER_DEVICE";
+
+// A second driver for a device on the workstation says so and goes before it
+// touches anything the first one owns; the first runs on, and a driver for
+// another device starts beside it.
+TEST_F(DriverDeathTest, ASecondDriverForADeviceSaysSoAndLeavesTheFirstAlone) {
+  const char* inherited = getenv(FIRST_DEVICE_VARIABLE);
+  const int device = inherited != nullptr && inherited[0] != '\0' ? atoi(inherited) : 0;
+  if (device == 0) {
+    Start();
+    ASSERT_TRUE(ConnectMixer());
+    setenv(FIRST_DEVICE_VARIABLE, std::to_string(device_).c_str(), 1);
+  }
+  const std::string first = std::to_string(device != 0 ? device : device_);
+  const std::string said =
+      "zelvanor: a driver for device " + first + " is already running on this workstation; "
+      "this one exits\nmessage box \"Zelvanor - !Error!\", fault: !Error! - A driver for "
+      "device " + first + " is already running on this workstation\nOnly one driver per device "
+      "may run on a workstation: use the one that is running, or close it before starting "
+      "this one again";
+  EXPECT_EXIT(StartWithArgument(first.c_str()), ::testing::ExitedWithCode(3), said);
+  unsetenv(FIRST_DEVICE_VARIABLE);
+
+  // The second never reached the mixer that the device's settings name; the
+  // first still publishes what the mixer says.
+  EXPECT_FALSE(mixer_.Waiting()) << "a second connection";
+  const size_t shown = Host().lines.size();
+  ASSERT_TRUE(MixerSends(Stb(1, 0, 4, true)));
+  ASSERT_TRUE(Host().Pump([&] { return driver_->Counters().mixerRx == 1; }));
+  EXPECT_EQ(Slot(5), "1");
+  EXPECT_TRUE(Host().LinesWith("!Error!", shown).empty());
+
+  int otherDevice = device_ + 1;
+  while (!ReadDeviceKey(otherDevice, "IP_Port").empty()) ++otherDevice;
+  recordinghost otherHost;
+  cdriver other(otherHost, otherHost);
+  other.Start(std::to_string(otherDevice).c_str());
+  EXPECT_TRUE(otherHost.HasLine("Ready"));
+  EXPECT_TRUE(otherHost.boxes.empty());
+}
+
+#ifndef _WIN32
+// A lock file that cannot be made (here a folder in its place) keeps no
+// driver from running: it is said, after the switches as other faults of
+// the settings are, and the driver runs without it.
+TEST_F(DriverTest, ALockFileThatCannotBeMadeIsSaidAndTheDriverRunsOn) {
+  const int device = 950;  // no other test's
+  char name[64];
+  snprintf(name, sizeof name, "%s-device-%03d", DRIVER_NAME, device);
+  const std::string where = port::InstanceLock(name).Where();
+  MakeNativeFolders(where);
+  StartOn(device, {{"IP_Address", "127.0.0.1"}, {"IP_Port", std::to_string(mixer_.Port())}});
+  const std::vector<std::string> said = Host().LinesWith(
+      "!Error! - The lock that keeps a second driver for device 950 off this workstation "
+      "cannot be taken (cannot open " + where + ": ");
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("): this driver runs without it"), std::string::npos) << said[0];
+  ASSERT_GE(Host().lines.size(), 5u);
+  EXPECT_EQ(Host().lines[Host().lines.size() - 4], said[0]);
+  EXPECT_TRUE(Host().HasLine("Ready"));
+  EXPECT_TRUE(Host().boxes.empty());
+  StopDriver();
+  rmdir(where.c_str());
+}
+#endif
 
 }  // namespace
