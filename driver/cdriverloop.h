@@ -1,7 +1,7 @@
 // What the driver needs from the event loop it runs in: repeating timers and
 // a way to run work soon on the loop's own thread, after the notification
 // being handled has returned. The program gives it the GUI toolkit's loop;
-// tests and a headless run give it a plain one.
+// tests give it a recorder that turns the port layer's plain loop.
 #pragma once
 #include <functional>
 
