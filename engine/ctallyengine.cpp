@@ -311,8 +311,15 @@ void ctallyengine::UpdateSourceTally() {
       Trace("+++ Source %d is live on M/E bank %d via output %d at PGM source slot %d", s,
             source.bank, source.output, source.programmeRow);
     }
-    ProcessSlotUpdate(s, source.onAir ? "1" : "0");
+    const char* value = source.onAir ? "1" : "0";
+    if (!table_ || table_->SlotEquals(s, value)) continue;
+    ProcessSlotUpdate(s, value);
+    if (hooks_.sourceChanged) hooks_.sourceChanged(s, source.onAir);
   }
+}
+
+bool ctallyengine::SourceOnAir(int source) const {
+  return table_ && source >= 1 && source <= SOURCE_SLOTS && table_->SlotEquals(source, "1");
 }
 
 // ---------------------------------------------------------------- reporting

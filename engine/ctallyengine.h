@@ -93,6 +93,10 @@ class ctallyengine final : private ccallback {
     std::function<void()> drainWanted;
     // Stop (false) or start again (true) reading the mixer connection.
     std::function<void(bool on)> reading;
+    // Source slot `source` (1..120) went on or off air, after its revertive
+    // was sent: what else shows the tally follows the same changes, in the
+    // same drain.
+    std::function<void(int source, bool onAir)> sourceChanged;
   };
 
   ctallyengine();
@@ -172,6 +176,8 @@ class ctallyengine final : private ccallback {
   cinfotable* SlotTable() const { return table_.get(); }
   // Entries waiting in the queue.
   int32_t QueueWaiting() const;
+  // Whether source slot `source` (1..120) holds "1", as last published.
+  bool SourceOnAir(int source) const;
 
   // Slot number of a tallied item, 0 for none.
   static int SourceSlot(int cls, int super, int source);

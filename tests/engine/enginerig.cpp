@@ -25,6 +25,9 @@ EngineRig::EngineRig() : engine_(new ctallyengine()) {
   };
   hooks.drainWanted = [this] { ++drainRequests; };
   hooks.reading = [this](bool on) { reading.push_back(on); };
+  hooks.sourceChanged = [this](int source, bool onAir) {
+    sourceChanges.push_back({source, onAir, revertives.size()});
+  };
   engine_->SetHooks(hooks);
   engine_->SetDeviceNumber(1);
   engine_->SetTxRxMode(ctallyengine::TXRX_TXRX);

@@ -44,6 +44,12 @@ class EngineRig {
   int drainRequests = 0;
   // Each request to stop (false) or start again (true) reading the mixer.
   std::vector<bool> reading;
+  struct SourceChange {
+    int source;
+    bool onAir;
+    size_t revertivesBefore;  // how many revertives had been sent by then
+  };
+  std::vector<SourceChange> sourceChanges;
 
  private:
   std::unique_ptr<ctallyengine> engine_;

@@ -63,6 +63,39 @@ TEST(SlotUpdate, PublishesChangesCountsThemInTxRxAndShowsThemWithDiagnostics) {
   }
 }
 
+// Whatever else shows the tally hears of exactly the source slots whose
+// published value changed, each right after its revertive went out.
+TEST(SourceChanges, FollowEachPublishedChangeOfASourceSlotAndNothingElse) {
+  EngineRig rig;
+  rig.Stb(1, 0, 4, true);  // source slot 5; a fresh table publishes all 120
+  ASSERT_EQ(rig.sourceChanges.size(), 120u);
+  for (size_t i = 0; i < rig.sourceChanges.size(); ++i) {
+    const EngineRig::SourceChange& c = rig.sourceChanges[i];
+    EXPECT_EQ(c.source, static_cast<int>(i) + 1);
+    EXPECT_EQ(c.onAir, c.source == 5) << c.source;
+    ASSERT_EQ(c.revertivesBefore, i + 1) << c.source;
+    EXPECT_EQ(rig.revertives[i].text, RevertiveText(1, c.source, c.onAir ? "1" : "0"));
+  }
+  EXPECT_TRUE(rig.Engine().SourceOnAir(5));
+  EXPECT_FALSE(rig.Engine().SourceOnAir(6));
+
+  rig.sourceChanges.clear();
+  rig.Stb(1, 0, 4, true);  // nothing changes
+  EXPECT_TRUE(rig.sourceChanges.empty());
+  // An info write to a source slot is the control system's, not a tally
+  // change; the next derivation puts the slot right and says so.
+  rig.Engine().HandleCsiCommand("IW 1 '1' 7 3");
+  EXPECT_TRUE(rig.sourceChanges.empty());
+  EXPECT_TRUE(rig.Engine().SourceOnAir(7));
+  rig.Stb(1, 0, 4, false);
+  ASSERT_EQ(rig.sourceChanges.size(), 2u);
+  EXPECT_EQ(rig.sourceChanges[0].source, 5);
+  EXPECT_FALSE(rig.sourceChanges[0].onAir);
+  EXPECT_EQ(rig.sourceChanges[1].source, 7);
+  EXPECT_FALSE(rig.sourceChanges[1].onAir);
+  for (int s : {0, 5, 121, -1}) EXPECT_FALSE(rig.Engine().SourceOnAir(s)) << s;
+}
+
 struct TraceCase {
   const char* name;
   std::function<void(EngineRig&)> before;  // not traced
