@@ -73,6 +73,11 @@ void zelvanorFrame::ShowConnection(bool connected) {
   Refresh(true);
 }
 
+// Its own field: the connection's field keeps its place and its text.
+void zelvanorFrame::ShowTally(const char* text) {
+  m_statusBar->SetStatusText(FromDriverText(text), 1);
+}
+
 void zelvanorFrame::ShowTitle(const char* title) { SetTitle(FromDriverText(title)); }
 
 // Logging can be switched only while diagnostics are on.

@@ -59,6 +59,8 @@ const long ID_TIMER_SPARE = wxNewId();
 
 // Client area of the window; nothing is laid out by sizers.
 const int CLIENT_WIDTH = 602;
+// Room for "Status : Disconnected" in the status bar; the tally takes the rest.
+const int STATUS_CONNECTION_WIDTH = 150;
 const int CLIENT_HEIGHT = 248;
 
 // A text that sits inside a group box. On Windows a group box paints over
@@ -223,10 +225,11 @@ void zelvanorFrame::BuildMenus() {
 
 void zelvanorFrame::BuildStatusBar() {
   m_statusBar = new wxStatusBar(this, ID_STATUSBAR1, 0, "ID_STATUSBAR1");
-  int widths[1] = {-1};
-  int styles[1] = {wxSB_NORMAL};
-  m_statusBar->SetFieldsCount(1, widths);
-  m_statusBar->SetStatusStyles(1, styles);
+  // The connection, then the tally at a glance in the rest of the width.
+  int widths[2] = {STATUS_CONNECTION_WIDTH, -1};
+  int styles[2] = {wxSB_NORMAL, wxSB_NORMAL};
+  m_statusBar->SetFieldsCount(2, widths);
+  m_statusBar->SetStatusStyles(2, styles);
   SetStatusBar(m_statusBar);
 }
 

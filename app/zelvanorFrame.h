@@ -47,6 +47,7 @@ class zelvanorFrame : public wxFrame, public cdriverview {
   // --- what the driver shows (cdriverview)
   void ShowLine(const char* text) override;
   void ShowConnection(bool connected) override;
+  void ShowTally(const char* text) override;
   void ShowTitle(const char* title) override;
   void ShowSwitches(const cdriverswitches& switches) override;
   void ShowMessageBox(const char* text, const char* caption, bool fault) override;

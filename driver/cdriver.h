@@ -29,6 +29,7 @@
 
 class cdriverloop;
 class ccsilink;
+class ctallylatency;
 class clogfile;
 class cprofile;
 class ctcp;
@@ -39,6 +40,10 @@ class InstanceLock;
 class cdriver final : private ccallback {
  public:
   enum { PATH_SIZE = 384, ADDRESS_SIZE = 21 /* 20 characters and the terminator */ };
+  // The tally at a glance: looked at every TALLY_TICK_MS, its figures
+  // refreshed every TALLY_FIGURE_TICKS ticks and logged every
+  // TALLY_LOG_TICKS (a minute).
+  enum { TALLY_TICK_MS = 250, TALLY_FIGURE_TICKS = 4, TALLY_LOG_TICKS = 240 };
 
   cdriver(cdriverloop& loop, cdriverview& view);
   ~cdriver();
@@ -101,6 +106,8 @@ class cdriver final : private ccallback {
   void ConnectEngine();
   void SetTxRxMode(int32_t mode);
   void ShowUserLine(const char* text);
+  // Into the log, when one is open; a write that fails is said once.
+  void LogLine(const char* text);
   void DeleteOldLogs();
   // The diagnostics path's sink for user lines: hands them to ShowUserLine.
   struct UserLineSink;
@@ -115,6 +122,12 @@ class cdriver final : private ccallback {
   void OnReconnectTick();
   void Reconnect();
   bool MixerPortValid() const { return mixerPort_ >= 1 && mixerPort_ <= 65535; }
+
+  // the tally at a glance (cdriver_tally.cpp)
+  static int64_t NowUs();
+  void OnSourceChanged(int source, bool onAir);
+  std::string OnAirList(size_t limit) const;
+  void OnTallyTick();
 
   // the one adapter of the library parts' events (cdriver_events.cpp)
   int32_t OnCallback(int32_t instanceId, int32_t eventCode, int32_t first, int32_t second,
@@ -154,6 +167,8 @@ class cdriver final : private ccallback {
   std::unique_ptr<ctallyengine> engine_;
   std::unique_ptr<ccsilink> csiLink_;
   std::unique_ptr<ctcp> tcp_;
+  // Not a part: it only counts, and lives as long as the driver.
+  std::unique_ptr<ctallylatency> latency_;
 
   char mixerAddress_[ADDRESS_SIZE];
   int32_t mixerPort_;
@@ -173,6 +188,15 @@ class cdriver final : private ccallback {
   uint32_t systemType_;
   char systemPath_[PATH_SIZE];
   char configFolder_[PATH_SIZE];
+  // The tally at a glance: a source changed since the last look (or nothing
+  // has been shown yet); ticks since start; the last percentile; the text
+  // the view shows.
+  bool onAirChanged_ = true;
+  int64_t tallyTicks_ = 0;
+  bool p99Known_ = false;
+  int64_t p99Us_ = 0;
+  int32_t p99Count_ = 0;
+  std::string tallyShown_;
 
   cdriver(const cdriver&) = delete;
   cdriver& operator=(const cdriver&) = delete;

@@ -29,7 +29,9 @@ int32_t cdriver::OnCallback(int32_t instanceId, int32_t eventCode, int32_t first
       if (engine_) engine_->QueueClosed();
       return 0;
     case EV_TCP_DATA:
-      if (engine_) engine_->QueueBytes(static_cast<const unsigned char*>(data), first, third);
+      // Stamped here, as read: the tally's latency runs from this moment.
+      if (engine_)
+        engine_->QueueBytes(static_cast<const unsigned char*>(data), first, third, NowUs());
       return 0;
     // Why, after the close: the WinSock error.
     case EV_TCP_REFUSED:

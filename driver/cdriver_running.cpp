@@ -47,6 +47,7 @@ void cdriver::ConnectEngine() {
     else
       tcp_->PauseReading();
   };
+  hooks.sourceChanged = [this](int source, bool onAir) { OnSourceChanged(source, onAir); };
   engine_->SetHooks(hooks);
 }
 
@@ -72,6 +73,11 @@ void cdriver::InstallUserLineSink() { SetDiagUserSink(&UserLineSink::Show, this)
 // reaches the file unchanged.
 void cdriver::ShowUserLine(const char* text) {
   if (view_) view_->ShowLine(text);
+  LogLine(text);
+  DeleteOldLogs();
+}
+
+void cdriver::LogLine(const char* text) {
   if (!log_) return;
   log_->WriteLog("%s", text);
   // Said once for each run of failures, in the list and on the debugger
@@ -84,7 +90,6 @@ void cdriver::ShowUserLine(const char* text) {
     Diagnose(DIAG_DEBUG, (std::string(line) + "\n").c_str());
     Diagnose(DIAG_USER, line);
   }
-  DeleteOldLogs();
 }
 
 // At the log's first file and at each change of day, once the line that

@@ -10,6 +10,7 @@
 #include "bncs/cprofile.h"
 #include "driver/cdriver.h"
 #include "driver/cdriverloop.h"
+#include "driver/ctallylatency.h"
 #include "driver/driverinfo.h"
 #include "mixer/ctcp.h"
 #include "platform/instancelock.h"
@@ -46,7 +47,7 @@ bool IsWord(const char* value, const char* word) {
 
 cdriver::cdriver(cdriverloop& loop, cdriverview& view)
     : loop_(loop), view_(&view), sinkGuard_{this}, engine_(new ctallyengine()),
-      mixerPort_(0), closeError_(0), closeLineNext_(false), workstation_(0), logging_(false),
+      latency_(new ctallylatency()), mixerPort_(0), closeError_(0), closeLineNext_(false), workstation_(0), logging_(false),
       logKeepDays_(clogretention::DEFAULT_KEEP_DAYS), capture_(false), ready_(false),
       systemType_(0) {
   mixerAddress_[0] = '\0';
@@ -300,6 +301,7 @@ void cdriver::CreateTransport() {
 void cdriver::StartTicks() {
   loop_.StartTimer(100, [this] { DrainQueue(); });
   loop_.StartTimer(10000, [this] { OnReconnectTick(); });
+  loop_.StartTimer(TALLY_TICK_MS, [this] { OnTallyTick(); });
 }
 
 void cdriver::Fail(const char* text, const char* caption, bool fault, int status) {

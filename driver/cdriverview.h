@@ -19,6 +19,10 @@ class cdriverview {
   virtual void ShowConnection(bool connected) = 0;
   // The window title: driver, version, workstation, device, mixer, mode.
   virtual void ShowTitle(const char* title) = 0;
+  // The sources on air now and how late the tally is, as one short text
+  // ("On air: 5, 41 | Latency 0.4 ms, p99 1.2 ms"); told only when it
+  // changes.
+  virtual void ShowTally(const char* text) = 0;
   // The four switches as they now stand.
   virtual void ShowSwitches(const cdriverswitches& switches) = 0;
   // A message the user must acknowledge; returns once the user has. A fault

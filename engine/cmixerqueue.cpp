@@ -10,16 +10,17 @@ cmixerqueue::cmixerqueue(int32_t entries, int32_t chunkSize)
 
 bool cmixerqueue::Put(Kind kind) {
   if (kind == BYTES || Full()) return false;
-  entries_[writeIndex_] = Entry{kind, 0, 0};
+  entries_[writeIndex_] = Entry{kind, 0, 0, 0};
   Added();
   return true;
 }
 
-bool cmixerqueue::PutBytes(const unsigned char* bytes, int32_t count, int32_t unread) {
+bool cmixerqueue::PutBytes(const unsigned char* bytes, int32_t count, int32_t unread,
+                           int64_t readAt) {
   if (!bytes || count < 1 || count > chunkSize_ || Full()) return false;
   memcpy(&bytes_[static_cast<size_t>(writeIndex_) * chunkSize_], bytes,
          static_cast<size_t>(count));
-  entries_[writeIndex_] = Entry{BYTES, count, unread};
+  entries_[writeIndex_] = Entry{BYTES, count, unread, readAt};
   Added();
   return true;
 }

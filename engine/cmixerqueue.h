@@ -22,6 +22,8 @@ class cmixerqueue {
     // socket after it was read; 0 for the other kinds.
     int32_t count;
     int32_t unread;
+    // When the chunk was read, on the owner's clock (0: not stamped).
+    int64_t readAt;
   };
 
   // `entries` entries of up to `chunkSize` bytes each (smaller values are
@@ -33,7 +35,7 @@ class cmixerqueue {
   bool Put(Kind kind);
   // Copies a chunk of 1 to ChunkSize() bytes; false for anything else or a
   // full ring.
-  bool PutBytes(const unsigned char* bytes, int32_t count, int32_t unread);
+  bool PutBytes(const unsigned char* bytes, int32_t count, int32_t unread, int64_t readAt = 0);
   // Takes the oldest entry, copying a chunk's bytes to `bytes`, which has
   // room for ChunkSize() bytes. False when nothing waits.
   bool Take(Entry* entry, unsigned char* bytes);

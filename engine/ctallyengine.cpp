@@ -68,7 +68,8 @@ void ctallyengine::QueueConnection(bool connected) {
   if (drainMode_ == DRAIN_IMMEDIATE) WantDrain();
 }
 
-void ctallyengine::QueueBytes(const unsigned char* bytes, int32_t count, int32_t unread) {
+void ctallyengine::QueueBytes(const unsigned char* bytes, int32_t count, int32_t unread,
+                              int64_t readAt) {
   if (!queue_) return;
   // The transport hands over up to 16384 bytes at once, an entry holds
   // 4096: a longer chunk becomes several entries, in order, each naming its
@@ -81,7 +82,7 @@ void ctallyengine::QueueBytes(const unsigned char* bytes, int32_t count, int32_t
   if (left > 0 && gapPending_ && queue_->Put(cmixerqueue::GAP)) gapPending_ = false;
   while (left > 0 && !gapPending_) {
     int32_t piece = left < QUEUE_DATA_SIZE ? left : QUEUE_DATA_SIZE;
-    if (!queue_->PutBytes(bytes, piece, unread)) break;
+    if (!queue_->PutBytes(bytes, piece, unread, readAt)) break;
     bytes += piece;
     left -= piece;
   }
@@ -169,7 +170,9 @@ void ctallyengine::DrainQueue() {
         if (hooks_.message)
           ForEachHexLine(buffer, static_cast<unsigned int>(entry.count), HEXDUMP_LIMIT,
                          hooks_.message);
+        chunkReadAt_ = entry.readAt;
         if (framer_) framer_->ProcessData(buffer, entry.count);
+        chunkReadAt_ = 0;
         break;
     }
   }

@@ -146,8 +146,9 @@ class ctallyengine final : private ccallback {
   // unread in the socket after this chunk was read (0: the driver has
   // caught up with the mixer). A count of 0 or less, or no bytes, queues
   // nothing. When the queue holds QUEUE_HIGH_MARK entries, `reading` is
-  // asked to stop.
-  void QueueBytes(const unsigned char* bytes, int32_t count, int32_t unread);
+  // asked to stop. `readAt` is when the chunk was read, on the owner's
+  // clock; the engine only carries it to the drain (ChunkReadAt).
+  void QueueBytes(const unsigned char* bytes, int32_t count, int32_t unread, int64_t readAt = 0);
   // Handles every queued entry in arrival order: connection changes, and
   // received bytes dumped to the message list and fed to the framer. Then
   // asks `reading` to start again if it had been stopped.
@@ -178,6 +179,11 @@ class ctallyengine final : private ccallback {
   int32_t QueueWaiting() const;
   // Whether source slot `source` (1..120) holds "1", as last published.
   bool SourceOnAir(int source) const;
+  // While the drain decodes a chunk of mixer bytes (and so inside the hooks
+  // its messages call): when that chunk was read, as given to QueueBytes;
+  // 0 at any other time. A message is complete with the chunk that brought
+  // its last byte, so this is when the mixer's change reached the driver.
+  int64_t ChunkReadAt() const { return chunkReadAt_; }
 
   // Slot number of a tallied item, 0 for none.
   static int SourceSlot(int cls, int super, int source);
@@ -238,6 +244,7 @@ class ctallyengine final : private ccallback {
   bool behind_ = false;
   // Bytes that waited unread in the socket after the last chunk drained.
   int32_t unreadAfterLast_ = 0;
+  int64_t chunkReadAt_ = 0;
   // Bytes were dropped for want of room: the next bytes queued must not be
   // joined to those before the gap.
   bool gapPending_ = false;

@@ -82,7 +82,8 @@ TEST_F(Frame, ControlsSitWhereTheLayoutPutsThem) {
   wxStatusBar* bar = frame_->GetStatusBar();
   ASSERT_TRUE(bar);
   EXPECT_EQ(Control(frame_, "ID_STATUSBAR1"), bar);
-  EXPECT_EQ(bar->GetFieldsCount(), 1);
+  // The connection, then the tally at a glance.
+  EXPECT_EQ(bar->GetFieldsCount(), 2);
 }
 
 TEST_F(Frame, MenusCarryTheirLabelsHelpAndKinds) {
@@ -143,6 +144,12 @@ TEST_F(Frame, ConnectionShowsInTheIndicatorAndTheStatus) {
     EXPECT_EQ(indicator->GetBackgroundColour(), s.colour) << s.connected;
     EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(0), s.status);
   }
+  // The tally has a field of its own, beside the connection's.
+  frame_->ShowTally("On air: 5, 41 | Latency 0.4 ms, p99 1.2 ms");
+  EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(0), "Status : Connected");
+  EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(1), "On air: 5, 41 | Latency 0.4 ms, p99 1.2 ms");
+  frame_->ShowConnection(false);
+  EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(1), "On air: 5, 41 | Latency 0.4 ms, p99 1.2 ms");
 }
 
 TEST_F(Frame, TitleIsShownByteForByteAsLatin1) {

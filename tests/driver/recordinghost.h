@@ -38,6 +38,7 @@ class recordinghost final : public cdriverloop, public cdriverview {
   void ShowLine(const char* text) override { lines.push_back(text); }
   void ShowConnection(bool connected) override { connections.push_back(connected); }
   void ShowTitle(const char* text) override { titles.push_back(text); }
+  void ShowTally(const char* text) override { tallies.push_back(text); }
   void ShowSwitches(const cdriverswitches& shown) override { switches.push_back(shown); }
   void ShowMessageBox(const char* text, const char* caption, bool fault) override;
   void Leaving() override;
@@ -49,6 +50,7 @@ class recordinghost final : public cdriverloop, public cdriverview {
   std::vector<std::string> lines;
   std::vector<bool> connections;
   std::vector<std::string> titles;
+  std::vector<std::string> tallies;
   std::vector<cdriverswitches> switches;
   std::vector<ShownMessageBox> boxes;
   int leaving = 0;

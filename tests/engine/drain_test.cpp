@@ -18,9 +18,10 @@ std::string StbBytes(int source, bool on) {
   return std::string(reinterpret_cast<char*>(m), sizeof m);
 }
 
-void QueueChunk(EngineRig& rig, const std::string& bytes, int32_t unread = 0) {
+void QueueChunk(EngineRig& rig, const std::string& bytes, int32_t unread = 0,
+                int64_t readAt = 0) {
   rig.Engine().QueueBytes(reinterpret_cast<const unsigned char*>(bytes.data()),
-                          static_cast<int32_t>(bytes.size()), unread);
+                          static_cast<int32_t>(bytes.size()), unread, readAt);
 }
 
 TEST(Drain, AskedAtOnceAndOnlyOnceUntilItRuns) {
@@ -50,6 +51,31 @@ TEST(Drain, AskedAtOnceAndOnlyOnceUntilItRuns) {
   rig.Engine().DrainQueue();
   EXPECT_EQ(rig.connection, (std::vector<int>{1, 0}));
   EXPECT_EQ(rig.messages.back(), "*** TCP Disconnected ***");
+}
+
+// A change is as late as the read that completed its message: a message
+// split over two reads counts from the second, and each message in one
+// read from that read. Nothing is stamped outside the decoding of a chunk.
+TEST(Drain, EachChangeKnowsWhenTheReadThatCompletedItsMessageHappened) {
+  EngineRig rig;
+  std::vector<int64_t> stamps;
+  ctallyengine::Hooks hooks;
+  hooks.sourceChanged = [&](int, bool) { stamps.push_back(rig.Engine().ChunkReadAt()); };
+  hooks.revertive = [](int, int, const char*, int, bool, bool) { return 1; };
+  rig.Engine().SetHooks(hooks);
+  rig.Engine().HandleCsiCommand("IW 1 '1' 130 3");  // not a source slot
+  rig.Stb(1, 0, 9, true);                           // fresh table: 120 changes, not read
+  ASSERT_EQ(stamps.size(), 120u);
+  EXPECT_EQ(stamps[0], 0);
+  stamps.clear();
+
+  const std::string first = StbBytes(4, true), second = StbBytes(5, true);
+  QueueChunk(rig, first.substr(0, 3), 0, 100);
+  QueueChunk(rig, first.substr(3) + second, 0, 200);
+  QueueChunk(rig, StbBytes(4, false) + StbBytes(5, false), 0, 300);
+  rig.Engine().DrainQueue();
+  EXPECT_EQ(stamps, (std::vector<int64_t>{200, 200, 300, 300}));
+  EXPECT_EQ(rig.Engine().ChunkReadAt(), 0);
 }
 
 TEST(Drain, TimerModeNeverAsks) {
