@@ -264,6 +264,30 @@ TEST_F(WindowE2e, VersionAndHelpAreAnsweredWithoutAWindow) {
   }
 }
 
+// One driver per device on a workstation: a second one for the same device
+// says so in a box and on standard error, and ends with status 3 before it
+// touches anything; the first one runs on and answers.
+TEST_F(WindowE2e, ASecondDriverForADeviceSaysSoAndEndsWithStatusThree) {
+  DriverRig rig("twice");
+  ASSERT_TRUE(rig.StartStandin());
+  rig.WriteDeviceIni(1, {{"IP_Address", "127.0.0.1"}, {"IP_Port", std::to_string(FreeTcpPort())}});
+  ASSERT_TRUE(rig.StartReadyDriver(1));
+  const int second = rig.StartDriver({"1"});
+  EXPECT_EQ(CloseMessageBox(rig, second), 3);
+  EXPECT_NE(rig.DriverStderr(second).find(
+                "a driver for device 1 is already running on this workstation; this one exits"),
+            std::string::npos)
+      << rig.DriverStderr(second);
+  // Registered once, by the first.
+  EXPECT_EQ(rig.StandinLines("2184 ").size(), 1u);
+  const int from = rig.Command("IW 1 'still here' 300 3");
+  const std::vector<std::string> answers = rig.Answers(from);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_NE(answers[0].find("IR 001 300 'still here'"), std::string::npos) << answers[0];
+  rig.Command("close");
+  EXPECT_EQ(rig.Driver(0).WaitExit(WAIT_MS), 0);
+}
+
 TEST_F(WindowE2e, NoCsiClientMessageBoxShutsDownWithStatusZero) {
   DriverRig rig("nocsi");
   rig.WriteDeviceIni(1, {{"IP_Address", "127.0.0.1"}, {"IP_Port", std::to_string(FreeTcpPort())}});
