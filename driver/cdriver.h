@@ -102,9 +102,8 @@ class cdriver final : private ccallback {
   [[noreturn]] void Fail(const char* text, const char* caption, bool fault, int status = 0);
   void ReleaseComponents();
 
-  // the running driver (cdriver_running.cpp)
-  void ConnectEngine();
-  void SetTxRxMode(int32_t mode);
+  // what the driver says (cdriver_log.cpp)
+  void Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void ShowUserLine(const char* text);
   // Into the log, when one is open; a write that fails is said once.
   void LogLine(const char* text);
@@ -112,12 +111,15 @@ class cdriver final : private ccallback {
   // The diagnostics path's sink for user lines: hands them to ShowUserLine.
   struct UserLineSink;
   void InstallUserLineSink();
+
+  // the running driver (cdriver_running.cpp)
+  void ConnectEngine();
+  void SetTxRxMode(int32_t mode);
   void SetConnection(int state);
   // After the engine's line for a closed mixer connection: the address, the
   // port and why, when the transport said why and that differs from what
   // was said last since the last connection.
   void SayWhyConnectFailed();
-  void Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void DrainQueue();
   void OnReconnectTick();
   void Reconnect();

@@ -3,6 +3,7 @@
 # and a plain test host both run it; nothing here uses the GUI library.
 add_library(zv_driver STATIC
   ${CMAKE_CURRENT_LIST_DIR}/cdriver_events.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cdriver_log.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cdriver_running.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cdriver_startup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cdriver_switches.cpp

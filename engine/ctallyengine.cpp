@@ -3,9 +3,6 @@
 // into the tally banks and the source slots.
 #include "engine/ctallyengine.h"
 
-#include <cstdarg>
-#include <cstring>
-
 #include "bncs/cinfotable.h"
 #include "engine/cmixerqueue.h"
 #include "mixer/ckahuna.h"
@@ -13,11 +10,9 @@
 #include "mixer/hexdump.h"
 #include "mixer/kahunamessages.h"
 #include "support/events.h"
-#include "support/trace.h"
 
 namespace {
 
-const int TRACE_SIZE = 4096;
 const char SEPARATOR[] =
     "----------------------------------------------------------------------------------------"
     "------------";
@@ -298,58 +293,4 @@ void ctallyengine::DecodeOutputStatusMessage(const unsigned char* message) {
   bank->SetOutputStatus(static_cast<uint32_t>(output), flag ? 1 : 0);
   tally_.OutputsChanged(*bank);
   if (flag) Trace("ME %d, OP %d is PGM", me, output);
-}
-
-// After every STB and BTB message each source slot is handed to slot
-// publishing in ascending order, changed or not; publishing compares with
-// the slot table in memory, so an unchanged slot costs a comparison.
-void ctallyengine::UpdateSourceTally() {
-  csourcetally::Source sources[SOURCE_SLOTS + 1];
-  tally_.Derive(meBankMode_ != 0, sources);
-  for (int s = 1; s <= SOURCE_SLOTS; ++s) {
-    const csourcetally::Source& source = sources[s];
-    if (source.bank > 0) {
-      // The M/E bank says where it found the source (its own trace line).
-      banks_[source.bank]->IsOnAir(static_cast<uint32_t>(s));
-      Trace("+++ Source %d is live on M/E bank %d via output %d at PGM source slot %d", s,
-            source.bank, source.output, source.programmeRow);
-    }
-    const char* value = source.onAir ? "1" : "0";
-    if (!table_ || table_->SlotEquals(s, value)) continue;
-    ProcessSlotUpdate(s, value);
-    if (hooks_.sourceChanged) hooks_.sourceChanged(s, source.onAir);
-  }
-}
-
-bool ctallyengine::SourceOnAir(int source) const {
-  return table_ && source >= 1 && source <= SOURCE_SLOTS && table_->SlotEquals(source, "1");
-}
-
-// ---------------------------------------------------------------- reporting
-
-void ctallyengine::AddMessage(const char* format, ...) {
-  if (!hooks_.message) return;
-  char text[MESSAGE_SIZE];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  hooks_.message(text);
-}
-
-void ctallyengine::Trace(const char* format, ...) {
-  char text[TRACE_SIZE];
-  va_list args;
-  va_start(args, format);
-  int n = vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  if (n < 0) text[0] = '\0';
-  TraceLine(text);
-}
-
-void ctallyengine::TraceLine(const char* line) {
-  if (hooks_.trace)
-    hooks_.trace(line);
-  else
-    TraceMessage("%s", line);
 }

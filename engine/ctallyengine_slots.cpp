@@ -1,6 +1,7 @@
 // The control-system side of the engine: every change of a slot value is
 // stored in the slot table and sent at once as a revertive; polls and
 // queries are answered from the slot table; info writes are stored and
+// published; after every tally message the source slots are derived and
 // published.
 #include <sys/stat.h>
 
@@ -11,6 +12,7 @@
 #include "bncs/ccommandtext.h"
 #include "bncs/cinfotable.h"
 #include "engine/ctallyengine.h"
+#include "mixer/ctallybank.h"
 #include "platform/paths.h"
 #include "support/textutil.h"
 
@@ -161,4 +163,29 @@ void ctallyengine::HandleInfoWrite(const char* text) {
   StoreSlot(stored, value);
   SendRevertive(deviceNumber_, stored, value, 0, false, false);
   ++counters_.bncsTx;
+}
+
+// After every STB and BTB message each source slot is handed to slot
+// publishing in ascending order, changed or not; publishing compares with
+// the slot table in memory, so an unchanged slot costs a comparison.
+void ctallyengine::UpdateSourceTally() {
+  csourcetally::Source sources[SOURCE_SLOTS + 1];
+  tally_.Derive(meBankMode_ != 0, sources);
+  for (int s = 1; s <= SOURCE_SLOTS; ++s) {
+    const csourcetally::Source& source = sources[s];
+    if (source.bank > 0) {
+      // The M/E bank says where it found the source (its own trace line).
+      banks_[source.bank]->IsOnAir(static_cast<uint32_t>(s));
+      Trace("+++ Source %d is live on M/E bank %d via output %d at PGM source slot %d", s,
+            source.bank, source.output, source.programmeRow);
+    }
+    const char* value = source.onAir ? "1" : "0";
+    if (!table_ || table_->SlotEquals(s, value)) continue;
+    ProcessSlotUpdate(s, value);
+    if (hooks_.sourceChanged) hooks_.sourceChanged(s, source.onAir);
+  }
+}
+
+bool ctallyengine::SourceOnAir(int source) const {
+  return table_ && source >= 1 && source <= SOURCE_SLOTS && table_->SlotEquals(source, "1");
 }
