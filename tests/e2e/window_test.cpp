@@ -42,11 +42,17 @@ int FindStripRow(const ScreenImage& shot, int x, int y0, int y1, const Rgb& colo
 }
 
 // Whether two screenshots show the same pixels inside the window's area.
-bool SameArea(const ScreenImage& a, const ScreenImage& b, const WindowGeometry& g) {
+// The window's area alike in both shots, but for the rectangle `skipped`
+// (x, y, width, height on the screen), which may differ.
+bool SameArea(const ScreenImage& a, const ScreenImage& b, const WindowGeometry& g,
+              const int skipped[4]) {
   if (a.width != b.width || a.height != b.height) return false;
   for (int y = g.y; y < g.y + g.height; ++y)
-    for (int x = g.x; x < g.x + g.width; ++x)
-      if (a.At(x, y) != b.At(x, y)) return false;
+    for (int x = g.x; x < g.x + g.width; ++x) {
+      const bool inside = x >= skipped[0] && x < skipped[0] + skipped[2] && y >= skipped[1] &&
+                          y < skipped[1] + skipped[3];
+      if (!inside && a.At(x, y) != b.At(x, y)) return false;
+    }
   return true;
 }
 
@@ -94,8 +100,9 @@ TEST_F(WindowE2e, MainWindowTitlePositionAndLayoutFromOutside) {
 
   // Not connected: the strip is red. It locates the client area: its left
   // end is at client x 152, its top at client y 52.
-  // The window counts as drawn once two screenshots in a row show it alike:
-  // some systems (Wine among them) paint a new window piece by piece.
+  // The window counts as drawn once two screenshots in a row show it alike
+  // (but for its message list): some systems (Wine among them) paint a new
+  // window piece by piece.
   ScreenImage shot, previous;
   int stripY = -1;
   ASSERT_TRUE(WaitFor(
@@ -103,7 +110,17 @@ TEST_F(WindowE2e, MainWindowTitlePositionAndLayoutFromOutside) {
         std::swap(shot, previous);
         if (!TakeScreenshot(rig.Dir() + "/shot.rgb", &shot)) return false;
         stripY = FindStripRow(shot, g.x + 152, g.y, g.y + g.height, RED);
-        return stripY >= 0 && SameArea(shot, previous, g);
+        if (stripY < 0) return false;
+        // The message list below the strip gains a line at every retry of
+        // the mixer connection (10 s): on a loaded machine two shots may
+        // take longer than that, so the list is left out of the comparison
+        // and need only show its newest line selected.
+        const int list[4] = {g.x + 152, stripY + 4, 448, 152};
+        const Rgb listColour = shot.At(g.x + 153, stripY + 5);
+        int selected = 0;
+        for (int y = list[1]; y < list[1] + list[3]; ++y)
+          if (shot.At(g.x + 450, y) != listColour) ++selected;
+        return selected >= 10 && SameArea(shot, previous, g, list);
       },
       WAIT_MS));
   const int cx = g.x, cy = stripY - 52;
