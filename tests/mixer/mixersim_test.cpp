@@ -374,7 +374,8 @@ TEST(SimPlayback, PacesPiecesAgainstTheStart) {
       {"a rate that does not divide a second", play, 3, 333333, 1},
       {"a rate that does not divide a second, due", play, 3, 333334, 2},
       {"no drift after 100 s at 3 a second", play, 3, 99999999, 300},
-      {"no overflow after years", play, SimPlayback::MAX_RATE, INT64_MAX / 2, 500},
+      // elapsed * rate just past 2^64: wrapped, it would be barely started
+      {"no overflow after 214 days", play, SimPlayback::MAX_RATE, 18446744073710LL, 500},
       {"empty file", empty, 0, 0, 0},
       {"empty file, default rate", empty, SimPlayback::DEFAULT_RATE, 5000000, 0},
   };
