@@ -723,7 +723,7 @@ TEST(MixerSim, VersionAnswersAndBadOptionsAreRefusedWithTheUsage) {
       {{"--play", capture, "--rate"}, 2, "", "bad value for --rate"},
       {{"--rate", "10"}, 2, "", "--rate goes with --play"},
       {{"--play", capture, "--demo"}, 2, "", "--play and --demo exclude each other"},
-      {{"--random", "--play", capture}, 2, "", "--play and --demo exclude each other"},
+      {{"--random", "--play", capture}, 2, "", "--play and --random exclude each other"},
       {{"--play", capture, "--script", script}, 2, "", "--play and --script exclude each other"},
       {{"--play", capture, "--garbage", "3"}, 2, "", "--play sends the file as it is"},
   };

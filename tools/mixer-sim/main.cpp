@@ -147,6 +147,7 @@ bool ParseInt(const char* text, long low, long high, int* value) {
 // Returns 0 to go on, otherwise the exit status.
 int ParseOptions(int argc, char** argv, Options* o) {
   bool demoGiven = false;
+  const char* demoOption = "--demo";  // the one given, for the messages
   bool rateGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -166,6 +167,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
     } else if (a == "--random") {
       o->random = true;
       demoGiven = true;
+      demoOption = "--random";
     } else if (a == "--keep") {
       o->keep = true;
     } else if (a == "--flap-cut") {
@@ -212,11 +214,11 @@ int ParseOptions(int argc, char** argv, Options* o) {
       return 2;
     }
   }
-  const char* clash = nullptr;
+  std::string clash;
   if (demoGiven && !o->script.empty()) {
-    clash = "--demo and --script exclude each other";
+    clash = std::string(demoOption) + " and --script exclude each other";
   } else if (o->play && demoGiven) {
-    clash = "--play and --demo exclude each other";
+    clash = std::string("--play and ") + demoOption + " exclude each other";
   } else if (o->play && !o->script.empty()) {
     clash = "--play and --script exclude each other";
   } else if (o->play && (o->split > 0 || o->garbage > 0 || o->replay)) {
@@ -224,8 +226,8 @@ int ParseOptions(int argc, char** argv, Options* o) {
   } else if (rateGiven && !o->play) {
     clash = "--rate goes with --play";
   }
-  if (clash != nullptr) {
-    fprintf(stderr, "mixer-sim: %s\n", clash);
+  if (!clash.empty()) {
+    fprintf(stderr, "mixer-sim: %s\n", clash.c_str());
     PrintUsage();
     return 2;
   }
