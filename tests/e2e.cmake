@@ -86,3 +86,20 @@ if(NOT WIN32 AND ZV_WINDOWS_BUILD_DIR)
   gtest_discover_tests(e2e_wine_flood TEST_PREFIX "Wine." DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 900)
 endif()
+
+# A captured mixer run played back to a fresh driver (mixer-sim --play). The
+# test starts the simulator itself, in modes the rig's scripted mixer does
+# not have; under Wine only the driver and the stand-in are Windows programs.
+if(ZV_GUI AND NOT WIN32)
+  add_executable(e2e_replay ${CMAKE_CURRENT_LIST_DIR}/e2e/replay_test.cpp)
+  target_link_libraries(e2e_replay PRIVATE zv_e2erig GTest::gtest_main)
+  target_compile_definitions(e2e_replay PRIVATE MIXER_SIM_PATH="$<TARGET_FILE:mixer-sim>")
+  gtest_discover_tests(e2e_replay DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240)
+endif()
+if(NOT WIN32 AND ZV_WINDOWS_BUILD_DIR)
+  add_executable(e2e_wine_replay ${CMAKE_CURRENT_LIST_DIR}/e2e/replay_test.cpp)
+  target_link_libraries(e2e_wine_replay PRIVATE zv_e2erig_wine GTest::gtest_main)
+  target_compile_definitions(e2e_wine_replay PRIVATE MIXER_SIM_PATH="$<TARGET_FILE:mixer-sim>")
+  gtest_discover_tests(e2e_wine_replay TEST_PREFIX "Wine." DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 400)
+endif()

@@ -18,7 +18,8 @@ if(NOT WIN32)
   add_executable(mixer_sim_tests
     ${CMAKE_CURRENT_LIST_DIR}/mixer/testenv.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mixer/mixersim_test.cpp
-    ${CMAKE_SOURCE_DIR}/tools/mixer-sim/simscript.cpp)
+    ${CMAKE_SOURCE_DIR}/tools/mixer-sim/simscript.cpp
+    ${CMAKE_SOURCE_DIR}/tools/mixer-sim/simplayback.cpp)
   target_link_libraries(mixer_sim_tests PRIVATE zv_mixer zv_testenv GTest::gtest_main)
   target_compile_definitions(mixer_sim_tests PRIVATE MIXER_SIM_PATH="$<TARGET_FILE:mixer-sim>")
   add_dependencies(mixer_sim_tests mixer-sim)

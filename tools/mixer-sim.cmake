@@ -9,6 +9,7 @@ endif()
 add_executable(mixer-sim
   ${CMAKE_CURRENT_LIST_DIR}/mixer-sim/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mixer-sim/simscript.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mixer-sim/simplayback.cpp
   ${_zv_simnet})
 if(WIN32)
   target_link_libraries(mixer-sim PRIVATE ws2_32)

@@ -1,5 +1,6 @@
-// The mixer simulator: its script language, and the real program serving a
-// script and the demo, its bytes read back through the stream framer.
+// The mixer simulator: its script language, the cutting and timing of a
+// played-back capture, and the real program serving a script, the demo and
+// a capture file, its bytes read back through the stream framer.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "platform/mainloop.h"
 #include "support/events.h"
 #include "tests/mixer/testenv.h"
+#include "tools/mixer-sim/simplayback.h"
 #include "tools/mixer-sim/simscript.h"
 
 extern char** environ;
@@ -181,6 +184,41 @@ std::string WriteScript(const std::string& text) {
   return path;
 }
 
+std::string WriteCapture(const Bytes& bytes) {
+  static int n = 0;
+  const std::string path = TestRoot() + "/capture-" + std::to_string(n++) + ".dat";
+  WriteNativeFile(path, std::string(bytes.begin(), bytes.end()));
+  return path;
+}
+
+Bytes Join(const std::vector<Bytes>& parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// Reads until `size` bytes have come, the stream ends or the time limit.
+Bytes ReadBytes(int fd, size_t size, Clock::time_point* lastAt = nullptr) {
+  Bytes all;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kLimitMs);
+  while (all.size() < size) {
+    pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, MsLeft(deadline)) <= 0) break;
+    unsigned char buffer[65536];
+    const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+    if (n <= 0) break;
+    all.insert(all.end(), buffer, buffer + n);
+    if (lastAt) *lastAt = Clock::now();
+  }
+  return all;
+}
+
+// Whether the connection is still open with nothing more to read.
+bool OpenAndQuiet(int fd) {
+  pollfd p = {fd, POLLIN, 0};
+  return poll(&p, 1, 0) == 0;
+}
+
 }  // namespace
 
 TEST(SimScript, LinesBecomeTheMessagesTheyName) {
@@ -253,6 +291,109 @@ TEST(SimScript, ControlLinesAndBadLines) {
       EXPECT_FALSE(error.empty()) << c.line;
     }
   }
+}
+
+// A capture is cut where the driver's framer cuts it: each piece is the
+// noise before a message and the message, and whatever follows the last
+// whole message is one piece more. The framer, fed the same bytes, must
+// find exactly the messages that end the pieces.
+TEST(SimPlayback, CutsACaptureWhereTheFramerCutsIt) {
+  const Bytes stb = Stb(1, 0, 4, true);
+  const Bytes btb = Btb(0, 2, 1, 1, 0, 9, false);
+  // Start byte values inside a message are its data, not a new message.
+  Bytes inner = Stb(1, 0xF2, 0, true);
+  inner[kahuna::STB_SOURCE_LO] = 0xF3;
+  inner[20] = 0xF1;
+  const Bytes noise = {0x55, 0xAA, 0x00, 0x0D, 0x0A, 0x1A};
+  const Bytes cut(btb.begin(), btb.begin() + 10);
+  const struct Case {
+    const char* name;
+    Bytes bytes;
+    std::vector<size_t> ends;
+    size_t messages;
+    size_t stray;
+  } cases[] = {
+      {"empty file", {}, {}, 0, 0},
+      {"one message", stb, {24}, 1, 0},
+      {"noise before and between messages", Join({noise, stb, {0x01}, btb}), {30, 47}, 2, 7},
+      {"start byte values inside a message", Join({inner, btb}), {24, 40}, 2, 0},
+      {"a message cut short at the end", Join({stb, cut}), {24, 34}, 1, 10},
+      {"noise alone", noise, {6}, 0, 6},
+      {"noise after the last message", Join({btb, noise}), {16, 22}, 1, 6},
+      {"a lone start byte", {0xF3}, {1}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SimPlayback play(c.bytes);
+    EXPECT_EQ(play.Bytes(), c.bytes);
+    ASSERT_EQ(play.Pieces(), c.ends.size());
+    for (size_t i = 0; i < c.ends.size(); ++i) EXPECT_EQ(play.PieceEnd(i), c.ends[i]) << i;
+    EXPECT_EQ(play.Messages(), c.messages);
+    EXPECT_EQ(play.StrayBytes(), c.stray);
+
+    EventRecorder r;
+    ckahuna framer(&r);
+    framer.ProcessData(c.bytes.data(), static_cast<int32_t>(c.bytes.size()));
+    ASSERT_EQ(r.events.size(), c.messages);
+    for (size_t i = 0; i < c.messages; ++i) {
+      const Bytes& m = r.events[i].bytes;
+      ASSERT_LE(m.size(), play.PieceEnd(i));
+      EXPECT_EQ(m, Bytes(c.bytes.begin() + (play.PieceEnd(i) - m.size()),
+                         c.bytes.begin() + play.PieceEnd(i)))
+          << "message " << i << " does not end piece " << i;
+    }
+  }
+}
+
+// Piece i falls due i / rate seconds after the start, counted from the
+// start each time: no rounding piles up over a long run, and the wake-up
+// time of a piece is never before the moment the count includes it.
+TEST(SimPlayback, PacesPiecesAgainstTheStart) {
+  Bytes many;
+  for (int i = 0; i < 500; ++i) {
+    const Bytes m = Stb(1, 0, i % 120, i % 2 == 0);
+    many.insert(many.end(), m.begin(), m.end());
+  }
+  const SimPlayback play(many);
+  ASSERT_EQ(play.Pieces(), 500u);
+  const SimPlayback empty(Bytes{});
+
+  const struct Case {
+    const char* name;
+    const SimPlayback& play;
+    int rate;
+    int64_t elapsedUs;
+    size_t pieces;
+  } cases[] = {
+      {"rate 0: everything at once", play, 0, 0, 500},
+      {"default rate: the first at once", play, SimPlayback::DEFAULT_RATE, 0, 1},
+      {"default rate: just before the second", play, SimPlayback::DEFAULT_RATE, 9999, 1},
+      {"default rate: the second", play, SimPlayback::DEFAULT_RATE, 10000, 2},
+      {"default rate: after 2.5 s", play, SimPlayback::DEFAULT_RATE, 2500000, 251},
+      {"default rate: long after the end", play, SimPlayback::DEFAULT_RATE, 3600000000LL, 500},
+      {"a rate that does not divide a second", play, 3, 333333, 1},
+      {"a rate that does not divide a second, due", play, 3, 333334, 2},
+      {"no drift after 100 s at 3 a second", play, 3, 99999999, 300},
+      // elapsed * rate just past 2^64: wrapped, it would be barely started
+      {"no overflow after 214 days", play, SimPlayback::MAX_RATE, 18446744073710LL, 500},
+      {"empty file", empty, 0, 0, 0},
+      {"empty file, default rate", empty, SimPlayback::DEFAULT_RATE, 5000000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.play.PiecesDue(c.elapsedUs, c.rate), c.pieces);
+    EXPECT_EQ(c.play.BytesDue(c.elapsedUs, c.rate), c.pieces == 0 ? 0 : c.pieces * 24);
+  }
+
+  for (int rate : {1, 3, 7, 100, 999983, static_cast<int>(SimPlayback::MAX_RATE)}) {
+    for (size_t i = 1; i < play.Pieces(); ++i) {
+      const int64_t due = SimPlayback::DueUs(i, rate);
+      ASSERT_EQ(play.PiecesDue(due, rate), i + 1) << "rate " << rate << ", piece " << i;
+      ASSERT_EQ(play.PiecesDue(due - 1, rate), i) << "rate " << rate << ", piece " << i;
+    }
+  }
+  EXPECT_EQ(SimPlayback::DueUs(3000, 3), 1000000000);  // exactly 1000 s
+  EXPECT_EQ(SimPlayback::DueUs(499, 0), 0);
 }
 
 TEST(MixerSim, ScriptedMessagesArriveSplitAndWithGarbageAndFrameCleanly) {
@@ -416,6 +557,123 @@ TEST(MixerSim, DemoSendsTheStateFirstAndThenCutsOnTheProgrammeBank) {
   }
 }
 
+// Every client gets the whole file from its own start, at the rate asked
+// for, and keeps its connection once served.
+TEST(MixerSim, PlaysACaptureToEachClientFromItsStartAtTheRate) {
+  std::vector<Bytes> parts = {{0x00, 0x0D, 0x0A, 0x1A}};  // noise a text-mode read would mangle
+  for (int i = 0; i < 10; ++i)
+    parts.push_back(i % 2 ? Btb(1, 0, i, 1, 0, i, true) : Stb(1, 0, i, true));
+  const Bytes last = Stb(1, 0, 119, true);
+  parts.push_back(Bytes(last.begin(), last.begin() + 12));
+  const Bytes file = Join(parts);  // 11 pieces: 10 messages, then the cut one
+  const int rate = 50;
+  SimProcess sim({"--port", "0", "--local", "--play", WriteCapture(file), "--rate",
+                  std::to_string(rate)});
+  std::string line;
+  ASSERT_TRUE(sim.ReadLine(&line)) << sim.Stderr();
+  EXPECT_NE(line.find(": " + std::to_string(file.size()) + " bytes, 10 messages, 16 bytes outside "
+                      "messages"),
+            std::string::npos)
+      << line;
+  const int port = sim.WaitListening();
+  ASSERT_GT(port, 0) << sim.Stderr();
+
+  const Clock::time_point firstStart = Clock::now();
+  const int first = ConnectTo(port);
+  ASSERT_GE(first, 0);
+  // The second client comes while the first is about half way.
+  const Bytes firstHalf = ReadBytes(first, 5 * 24);
+  ASSERT_LT(firstHalf.size(), file.size());
+  const Clock::time_point secondStart = Clock::now();
+  const int second = ConnectTo(port);
+  ASSERT_GE(second, 0);
+  Clock::time_point firstEnd, secondEnd;
+  const Bytes firstRest = ReadBytes(first, file.size() - firstHalf.size(), &firstEnd);
+  EXPECT_EQ(Join({firstHalf, firstRest}), file);
+  EXPECT_EQ(ReadBytes(second, file.size(), &secondEnd), file);
+  ASSERT_TRUE(sim.WaitForLine("client served 127.0.0.1:", &line));
+  EXPECT_NE(line.find("(" + std::to_string(file.size()) + " bytes)"), std::string::npos) << line;
+  ASSERT_TRUE(sim.WaitForLine("client served 127.0.0.1:"));
+
+  // Not sooner than the rate allows: the 11th piece is due 10 / 50 s after
+  // a client's start. (Later is the machine's business, not checked.)
+  const auto atLeast = std::chrono::milliseconds(10 * 1000 / rate);
+  EXPECT_GE(firstEnd - firstStart, atLeast);
+  EXPECT_GE(secondEnd - secondStart, atLeast);
+
+  // Served clients stay: by the time a third one is taken in, a close of
+  // theirs would have been sent.
+  const int third = ConnectTo(port);
+  ASSERT_GE(third, 0);
+  bool three = false;
+  while (!three && sim.WaitForLine("client connected", &line))
+    three = line.find("(3 connected)") != std::string::npos;
+  ASSERT_TRUE(three) << "no third client taken in";
+  EXPECT_TRUE(OpenAndQuiet(first));
+  EXPECT_TRUE(OpenAndQuiet(second));
+  close(first);
+  close(second);
+  close(third);
+}
+
+// Whatever a file holds goes out byte for byte at rate 0, and a client that
+// reads nothing holds up no other: each has its own place in the file.
+TEST(MixerSim, PlaysAnyFileAsItIsWithoutOneClientHoldingUpAnother) {
+  Bytes big;
+  for (int i = 0; big.size() < (8u << 20); ++i) {
+    const Bytes m = i % 3 ? Stb(1, 0, i % 120, i % 2 == 0) : Btb(i % 6, 0, 1, 1, 0, i % 120, true);
+    big.insert(big.end(), m.begin(), m.end());
+  }
+  Bytes garbage;
+  for (int b = 0; b < 256; ++b) garbage.push_back(static_cast<unsigned char>(b));
+  const struct Case {
+    const char* name;
+    Bytes bytes;
+    bool slowClient;
+  } cases[] = {
+      {"empty file", {}, false},
+      {"every byte value, start bytes cut short among them", garbage, false},
+      {"8 MB with a client that reads nothing", big, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimProcess sim({"--port", "0", "--local", "--play", WriteCapture(c.bytes), "--rate", "0"});
+    const int port = sim.WaitListening();
+    ASSERT_GT(port, 0) << sim.Stderr();
+
+    int slow = -1;
+    if (c.slowClient) {
+      // A small receive window: the simulator's sends to it soon stop.
+      slow = socket(AF_INET, SOCK_STREAM, 0);
+      int small = 4096;
+      setsockopt(slow, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+      sockaddr_in a = {};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(static_cast<uint16_t>(port));
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      ASSERT_EQ(connect(slow, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+      ASSERT_TRUE(sim.WaitForLine("client connected"));
+    }
+    const int fd = ConnectTo(port);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(ReadBytes(fd, c.bytes.size()), c.bytes);
+    std::string line;
+    ASSERT_TRUE(sim.WaitForLine("client served", &line));
+    EXPECT_NE(line.find("(" + std::to_string(c.bytes.size()) + " bytes)"), std::string::npos)
+        << line;
+    if (slow >= 0) {
+      EXPECT_EQ(ReadBytes(slow, c.bytes.size()), c.bytes) << "the slow client lost its place";
+      ASSERT_TRUE(sim.WaitForLine("client served"));
+      EXPECT_TRUE(OpenAndQuiet(slow));
+      close(slow);
+    }
+    EXPECT_TRUE(OpenAndQuiet(fd));
+    close(fd);
+    ASSERT_TRUE(sim.WaitForLine("client gone"));
+    EXPECT_EQ(sim.Stderr(), "");
+  }
+}
+
 TEST(MixerSim, BadScriptFileIsRefusedBeforeListening) {
   const std::string script = WriteScript("stb class=1 source=4 on\nstb class=1 source=4\n");
   SimProcess sim({"--port", "0", "--script", script});
@@ -432,27 +690,46 @@ TEST(MixerSim, HelpDescribesOptionsAndScriptCommands) {
   EXPECT_EQ(sim.Wait(), 0);
   for (const char* word : {"--port", "--local", "--demo", "--interval", "--script", "--split",
                            "--garbage", "stb ", "btb ", "out ", "hex ", "sleep ", "wait-client",
-                           "close"}) {
+                           "close", "--play FILE", "--rate N", "zelvanor_capture.dat",
+                           "client served"}) {
     EXPECT_NE(text.find(word), std::string::npos) << word;
   }
 }
 
-// --version answers on standard output; an option it does not know, or a
-// bad value, is refused with the usage before anything listens.
+// --version answers on standard output; an option it does not know, a bad
+// value, a capture file it cannot read or options that do not go together
+// are refused with the usage before anything listens.
 TEST(MixerSim, VersionAnswersAndBadOptionsAreRefusedWithTheUsage) {
+  const std::string capture = WriteCapture(Stb(1, 0, 4, true));
+  const std::string missing = TestRoot() + "/no-such-capture.dat";
+  const std::string script = WriteScript("stb class=1 source=4 on\n");
   const struct Case {
     std::vector<std::string> args;
     int status;
-    const char* out;  // the first line of standard output ("": none)
-    const char* err;  // in standard error
+    std::string out;  // the first line of standard output ("": none)
+    std::string err;  // in standard error
   } cases[] = {
       {{"--version"}, 0, "mixer-sim " DRIVER_VERSION, ""},
       {{"--prot", "50009"}, 2, "", "unknown or incomplete option '--prot'"},
       {{"-p"}, 2, "", "unknown or incomplete option '-p'"},
       {{"--port", "70000"}, 2, "", "bad value for --port"},
+      {{"--play"}, 2, "", "unknown or incomplete option '--play'"},
+      {{"--play", missing}, 2, "",
+       "cannot read capture file '" + missing + "': No such file or directory"},
+      {{"--play", TestRoot()}, 2, "", "cannot read capture file '" + TestRoot() + "': "},
+      {{"--play", capture, "--rate", "-1"}, 2, "", "bad value for --rate"},
+      {{"--play", capture, "--rate", "fast"}, 2, "", "bad value for --rate"},
+      {{"--play", capture, "--rate", "1000001"}, 2, "", "bad value for --rate"},
+      {{"--play", capture, "--rate"}, 2, "", "bad value for --rate"},
+      {{"--rate", "10"}, 2, "", "--rate goes with --play"},
+      {{"--play", capture, "--demo"}, 2, "", "--play and --demo exclude each other"},
+      {{"--random", "--play", capture}, 2, "", "--play and --random exclude each other"},
+      {{"--play", capture, "--script", script}, 2, "", "--play and --script exclude each other"},
+      {{"--play", capture, "--garbage", "3"}, 2, "", "--play sends the file as it is"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0]);
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : std::string()) +
+                 (c.args.size() > 2 ? " " + c.args[2] : std::string()));
     SimProcess sim(c.args);
     std::string line;
     EXPECT_EQ(sim.ReadLine(&line) ? line : "", c.out);

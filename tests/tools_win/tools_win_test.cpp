@@ -1,10 +1,12 @@
 // The two tools as Windows programs (the cross build runs this under Wine):
-// mixer-sim serving a script from standard input over WinSock, and
+// mixer-sim serving a script from standard input and playing a capture file
+// over WinSock, and
 // csi-standin answering a driver's announce broadcast, direct and wrapped
 // messages with real window messages, and sending the commands it reads.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -292,5 +294,57 @@ TEST(MixerSimWindows, ServesAScriptFromStandardInputOverWinSock) {
   EXPECT_EQ(got, expected);
   sim.WaitLine("client gone 127.0.0.1:");
   EXPECT_EQ(sim.WaitExit(), 0);
+  WSACleanup();
+}
+
+// A capture is binary: bytes that a text-mode read would turn or stop at
+// (CR LF, Ctrl+Z) reach the client as they are in the file.
+TEST(MixerSimWindows, PlaysACaptureFileByteForByte) {
+  WSADATA data;
+  ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+  Bytes file = {0x0D, 0x0A, 0x1A, 0x00};
+  for (int source : {4, 13, 26, 10}) {
+    const Bytes m = Stb(1, 0, source, true);  // sources 13 and 10: CR and LF inside
+    file.insert(file.end(), m.begin(), m.end());
+  }
+  file.push_back(0x1A);
+  char folder[MAX_PATH];
+  GetTempPathA(sizeof folder, folder);
+  const std::string path =
+      std::string(folder) + "zv-capture-" + std::to_string(GetCurrentProcessId()) + ".dat";
+  FILE* out = fopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr) << path;
+  fwrite(file.data(), 1, file.size(), out);
+  fclose(out);
+
+  Tool sim("mixer-sim.exe", "--port 0 --local --rate 0 --play \"" + path + "\"");
+  const std::string listening = sim.WaitLine("listening on port ");
+  ASSERT_FALSE(listening.empty());
+  const std::string playing = sim.WaitLine("playing ");
+  EXPECT_NE(playing.find(": " + std::to_string(file.size()) +
+                         " bytes, 4 messages, 5 bytes outside messages"),
+            std::string::npos)
+      << playing;
+  const int port = atoi(listening.c_str() + strlen("listening on port "));
+
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in addr;
+  memset(&addr, 0, sizeof addr);
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons((u_short)port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(s, (sockaddr*)&addr, sizeof addr), 0);
+  DWORD limit = kLimitMs;
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char*)&limit, sizeof limit);
+  Bytes got;
+  char buffer[256];
+  int n;
+  while (got.size() < file.size() && (n = recv(s, buffer, sizeof buffer, 0)) > 0)
+    got.insert(got.end(), buffer, buffer + n);
+  EXPECT_EQ(got, file);
+  sim.WaitLine("client served 127.0.0.1:");
+  closesocket(s);
+  sim.WaitLine("client gone 127.0.0.1:");
+  DeleteFileA(path.c_str());
   WSACleanup();
 }

@@ -1,6 +1,7 @@
 // mixer-sim: stands in for the vision mixer's tally output. It listens on a
 // TCP port and sends the tally stream to every client that connects, either
-// a demo that keeps cutting between sources or a script of readable lines.
+// a demo that keeps cutting between sources, a script of readable lines or
+// a capture file that the driver wrote on site, played back.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "driver/driverinfo.h"
 #include "mixer/kahunamessages.h"
 #include "tools/mixer-sim/simnet.h"
+#include "tools/mixer-sim/simplayback.h"
 #include "tools/mixer-sim/simscript.h"
 
 namespace {
@@ -38,6 +41,9 @@ struct Options {
   int flap = 0;           // period of going down and up again, 0: stay up
   bool flapCut = false;   // going down cuts a message in half
   bool replay = false;    // a new client first gets the tally state
+  bool play = false;      // play back playFile
+  std::string playFile;
+  int rate = SimPlayback::DEFAULT_RATE;
 };
 
 void PrintHelp() {
@@ -51,6 +57,10 @@ void PrintHelp() {
       "  listening on port P (all addresses|127.0.0.1 only)\n"
       "  client connected A:P (N connected)\n"
       "  client gone A:P (N connected)\n"
+      "With --play, also one line about the file before the listening line, and\n"
+      "one for every client that has been sent the whole file:\n"
+      "  playing FILE: B bytes, M messages, S bytes outside messages\n"
+      "  client served A:P (B bytes)\n"
       "\n"
       "Options:\n"
       "  --port N         TCP port (default 50009; 0 lets the system choose, the\n"
@@ -83,6 +93,19 @@ void PrintHelp() {
       "                   tally item of the script (stb, btb and out lines, an\n"
       "                   item being the line's fields without on/off), in the\n"
       "                   order they were last sent: the mixer's current state\n"
+      "  --play FILE      play back a capture file that the driver wrote\n"
+      "                   (CaptureMode=1: zelvanor_capture.dat, the raw bytes it\n"
+      "                   read from the mixer): every client that connects gets\n"
+      "                   the whole file from its start, byte for byte, and then\n"
+      "                   stays connected (close it from the client's side, or\n"
+      "                   end the simulator); the file is read once, at start\n"
+      "  --rate N         with --play: messages a second (0-%d, default %d;\n"
+      "                   0: as fast as the client takes them), timed from the\n"
+      "                   client's connection so that a late message never delays\n"
+      "                   the rest. Messages are counted as the driver cuts the\n"
+      "                   stream: bytes between messages go out with the message\n"
+      "                   after them, and what follows the last whole message (a\n"
+      "                   message cut short, noise) goes out last, as one message\n"
       "  --split N        send each message in pieces of at most N bytes\n"
       "  --split-delay MS pause between the pieces (default 5)\n"
       "  --garbage N      put N garbage bytes (never 0xF1-0xF3) before each message\n"
@@ -95,7 +118,9 @@ void PrintHelp() {
       "\n"
       "Example:\n"
       "  printf 'wait-client\\nstb class=1 source=4 on\\nsleep 1000\\nclose\\n' |\n"
-      "      mixer-sim --port 50009 --script -\n",
+      "      mixer-sim --port 50009 --script -\n"
+      "  mixer-sim --port 50009 --play zelvanor_capture.dat --rate 0\n",
+      static_cast<int>(SimPlayback::MAX_RATE), static_cast<int>(SimPlayback::DEFAULT_RATE),
       SimScriptHelp());
 }
 
@@ -104,7 +129,8 @@ void PrintUsage() {
   fprintf(stderr,
           "Usage: mixer-sim [--port N] [--local] [--demo [--interval MS] [--sources S] "
           "[--random]\n"
-          "                 | --script FILE|- [--keep]] [--flap MS] [...]\n"
+          "                 | --script FILE|- [--keep] | --play FILE [--rate N]] [--flap MS]\n"
+          "                 [...]\n"
           "       mixer-sim --version | --help   (--help lists every option)\n");
 }
 
@@ -121,6 +147,8 @@ bool ParseInt(const char* text, long low, long high, int* value) {
 // Returns 0 to go on, otherwise the exit status.
 int ParseOptions(int argc, char** argv, Options* o) {
   bool demoGiven = false;
+  const char* demoOption = "--demo";  // the one given, for the messages
+  bool rateGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -139,6 +167,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
     } else if (a == "--random") {
       o->random = true;
       demoGiven = true;
+      demoOption = "--random";
     } else if (a == "--keep") {
       o->keep = true;
     } else if (a == "--flap-cut") {
@@ -152,6 +181,13 @@ int ParseOptions(int argc, char** argv, Options* o) {
     } else if (a == "--script" && next != nullptr) {
       o->script = next;
       ++i;
+    } else if (a == "--play" && next != nullptr) {
+      o->play = true;
+      o->playFile = next;
+      ++i;
+    } else if (a == "--rate") {
+      ok = ParseInt(next, 0, SimPlayback::MAX_RATE, &o->rate), ++i;
+      rateGiven = true;
     } else if (a == "--port") {
       ok = ParseInt(next, 0, 65535, &o->port), ++i;
     } else if (a == "--interval") {
@@ -178,22 +214,44 @@ int ParseOptions(int argc, char** argv, Options* o) {
       return 2;
     }
   }
+  std::string clash;
   if (demoGiven && !o->script.empty()) {
-    fprintf(stderr, "mixer-sim: --demo and --script exclude each other\n");
+    clash = std::string(demoOption) + " and --script exclude each other";
+  } else if (o->play && demoGiven) {
+    clash = std::string("--play and ") + demoOption + " exclude each other";
+  } else if (o->play && !o->script.empty()) {
+    clash = "--play and --script exclude each other";
+  } else if (o->play && (o->split > 0 || o->garbage > 0 || o->replay)) {
+    clash = "--play sends the file as it is: no --split, --garbage or --replay with it";
+  } else if (rateGiven && !o->play) {
+    clash = "--rate goes with --play";
+  }
+  if (!clash.empty()) {
+    fprintf(stderr, "mixer-sim: %s\n", clash.c_str());
+    PrintUsage();
     return 2;
   }
-  o->demo = o->script.empty();
+  o->demo = o->script.empty() && !o->play;
   return 0;
 }
 
 struct Client {
   SimSocket fd;
   std::string name;
+  // --play: when the client connected, how much of the file it has been
+  // sent, whether it has been told it is served, and whether the socket
+  // must take more before the next send.
+  Clock::time_point start;
+  size_t sent = 0;
+  bool served = false;
+  bool wantWrite = false;
 };
 
 class Simulator {
  public:
-  explicit Simulator(const Options& o) : opt_(o), random_(o.seed) {}
+  // playback: the file of --play, or null.
+  Simulator(const Options& o, std::unique_ptr<SimPlayback> playback)
+      : opt_(o), random_(o.seed), playback_(std::move(playback)) {}
 
   bool Listen();
   int Run(std::deque<SimCommand> commands, bool fromStdin);
@@ -211,6 +269,9 @@ class Simulator {
   bool AdvanceScript(Clock::time_point now);
   void DemoTick();
   void RandomTick();
+  // Sends every client what the rate makes due, as far as its socket takes
+  // it; returns the milliseconds until the next piece falls due (-1: none).
+  int PlayTick(Clock::time_point now);
   std::vector<std::vector<unsigned char>> DemoState();
   bool ReadStdin();
   // Down when up, up when down (see --flap).
@@ -242,6 +303,8 @@ class Simulator {
   Clock::time_point flapAt_;
   // The last message of every tally item sent, in the order sent.
   std::vector<std::pair<std::string, std::vector<unsigned char>>> state_;
+
+  std::unique_ptr<SimPlayback> playback_;
 };
 
 bool Simulator::Listen() {
@@ -298,6 +361,7 @@ void Simulator::AcceptClients() {
     Client c;
     c.fd = fd;
     c.name = std::string(address) + ":" + std::to_string(ntohs(peer.sin_port));
+    c.start = Clock::now();
     clients_.push_back(c);
     printf("client connected %s (%zu connected)\n", c.name.c_str(), clients_.size());
     fflush(stdout);
@@ -327,7 +391,9 @@ void Simulator::ServeClients(const std::vector<SimPollFd>& fds, size_t firstClie
   // Walk backwards so dropping keeps the earlier indices valid.
   for (size_t i = clients_.size(); i-- > 0;) {
     const size_t at = firstClient + i;
-    if (at >= fds.size() || fds[at].fd != clients_[i].fd || fds[at].revents == 0) continue;
+    // Room to write alone is PlayTick's business.
+    if (at >= fds.size() || fds[at].fd != clients_[i].fd || (fds[at].revents & ~POLLOUT) == 0)
+      continue;
     char sink[4096];
     const long n = recv(clients_[i].fd, sink, sizeof(sink), 0);
     const int error = n < 0 ? LastSocketError() : 0;
@@ -548,6 +614,50 @@ void Simulator::RandomTick() {
   ++ticks_;
 }
 
+int Simulator::PlayTick(Clock::time_point now) {
+  const std::vector<unsigned char>& bytes = playback_->Bytes();
+  int timeout = -1;
+  // Walk backwards so dropping keeps the earlier indices valid.
+  for (size_t i = clients_.size(); i-- > 0;) {
+    Client& c = clients_[i];
+    const int64_t elapsed =
+        std::chrono::duration_cast<std::chrono::microseconds>(now - c.start).count();
+    const size_t due = playback_->BytesDue(elapsed, opt_.rate);
+    c.wantWrite = false;
+    if (c.sent < due) {
+      // One send a turn: what the socket does not take now waits for the
+      // room the next wait reports, and no client holds up the others.
+      const size_t chunk = due - c.sent < (1u << 20) ? due - c.sent : (1u << 20);
+      const long n = send(c.fd, reinterpret_cast<const char*>(bytes.data() + c.sent),
+                          static_cast<int>(chunk), NoSignalFlag());
+      const int error = n < 0 ? LastSocketError() : 0;
+      if (n < 0 && !IsTransientError(error)) {
+        DropClient(i, SocketErrorText(error).c_str());
+        continue;
+      }
+      if (n > 0) {
+        if (opt_.verbose)
+          fprintf(stderr, "mixer-sim: %s: bytes %zu-%zu of %zu sent\n", c.name.c_str(), c.sent,
+                  c.sent + static_cast<size_t>(n) - 1, bytes.size());
+        c.sent += static_cast<size_t>(n);
+      }
+      c.wantWrite = c.sent < due;
+    }
+    if (c.sent == bytes.size() && !c.served) {
+      c.served = true;
+      printf("client served %s (%zu bytes)\n", c.name.c_str(), bytes.size());
+      fflush(stdout);
+    }
+    const size_t pieces = playback_->PiecesDue(elapsed, opt_.rate);
+    if (c.wantWrite || pieces >= playback_->Pieces()) continue;
+    // Against the client's start, rounded up: never woken before it is due.
+    const int64_t waitUs = SimPlayback::DueUs(pieces, opt_.rate) - elapsed;
+    const int ms = static_cast<int>(waitUs <= 0 ? 0 : (waitUs + 999) / 1000);
+    if (timeout < 0 || ms < timeout) timeout = ms;
+  }
+  return timeout;
+}
+
 void Simulator::StartFlapping(int periodMs) {
   flapPeriod_ = periodMs;
   flapAt_ = Clock::now() + std::chrono::milliseconds(periodMs);
@@ -622,6 +732,8 @@ int Simulator::Run(std::deque<SimCommand> commands, bool fromStdin) {
       timeout = static_cast<int>(
           std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now()).count());
       if (timeout < 0) timeout = 0;
+    } else if (playback_) {
+      timeout = PlayTick(now);
     } else if (!AdvanceScript(now)) {
       if (!opt_.keep) {
         CloseAll();
@@ -656,7 +768,8 @@ int Simulator::Run(std::deque<SimCommand> commands, bool fromStdin) {
       continue;
     }
     const size_t firstClient = fds.size();
-    for (const Client& c : clients_) fds.push_back({c.fd, POLLIN, 0});
+    for (const Client& c : clients_)
+      fds.push_back({c.fd, static_cast<short>(c.wantWrite ? POLLIN | POLLOUT : POLLIN), 0});
     const int ready = WaitSockets(fds.data(), fds.size(), timeout);
     if (ready < 0) {
       const int error = LastSocketError();
@@ -710,9 +823,26 @@ int main(int argc, char** argv) {
 
   std::deque<SimCommand> commands;
   const bool fromStdin = options.script == "-";
-  if (!options.demo && !fromStdin && !LoadScript(options.script, &commands)) return 2;
+  if (!options.script.empty() && !fromStdin && !LoadScript(options.script, &commands)) return 2;
 
-  Simulator sim(options);
+  std::unique_ptr<SimPlayback> playback;
+  if (options.play) {
+    std::vector<unsigned char> bytes;
+    std::string error;
+    if (!SimPlayback::Load(options.playFile, &bytes, &error)) {
+      fprintf(stderr, "mixer-sim: cannot read capture file '%s': %s\n", options.playFile.c_str(),
+              error.c_str());
+      PrintUsage();
+      return 2;
+    }
+    playback.reset(new SimPlayback(std::move(bytes)));
+    printf("playing %s: %zu bytes, %zu messages, %zu bytes outside messages\n",
+           options.playFile.c_str(), playback->Bytes().size(), playback->Messages(),
+           playback->StrayBytes());
+    fflush(stdout);
+  }
+
+  Simulator sim(options, std::move(playback));
   if (!sim.Listen()) return 1;
   return sim.Run(std::move(commands), fromStdin);
 }
