@@ -102,11 +102,18 @@ void clogfile::OpenNamed(const char* subFolder, const char* name, int mode, int 
   }
 
   char path[sizeof(path_)];
+  int length;
   if (subFolder == nullptr) {
-    snprintf(path, sizeof(path), "%slogs/%s", system, name_);
+    length = snprintf(path, sizeof(path), "%slogs/%s", system, name_);
     printf("LOG FILE PATH1 '%s'\n", path);
   } else {
-    snprintf(path, sizeof(path), "%slogs/%s/%s", system, subFolder_, name_);
+    length = snprintf(path, sizeof(path), "%slogs/%s/%s", system, subFolder_, name_);
+  }
+  // A path cut short would name another file or folder: no log rather than
+  // a wrong one.
+  if (length < 0 || static_cast<size_t>(length) >= sizeof(path)) {
+    TraceMessage("Log %s: the log path under %s is too long", name_, system);
+    return;
   }
   if (OpenLog(path)) return;
 

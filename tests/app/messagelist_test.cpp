@@ -112,9 +112,13 @@ TEST_F(MessageList, LinesOfOneTickLeaveTheListAsOneByOne) {
     list_->Clear();
     // The timer runs only while lines wait: no line, no tick.
     ShowLines(0, c.before);
-    if (c.before) ASSERT_TRUE(ticks_->Wait());
+    if (c.before) {
+      ASSERT_TRUE(ticks_->Wait());
+    }
     ShowLines(c.before, c.before + c.added);
-    if (c.added) ASSERT_TRUE(ticks_->Wait());
+    if (c.added) {
+      ASSERT_TRUE(ticks_->Wait());
+    }
 
     const int total = c.before + c.added;
     const int first = total > zelvanorFrame::LIST_LIMIT ? total - zelvanorFrame::LIST_LIMIT : 0;
