@@ -32,6 +32,7 @@ class ccsilink;
 class clogfile;
 class cprofile;
 class ctcp;
+class ctsloutput;
 namespace port {
 class InstanceLock;
 }
@@ -89,6 +90,10 @@ class cdriver final : private ccallback {
   void ReadLogKeepDays();
   void ReportBadLogKeepDays();
   void ReadQueueDrain();
+  // the TSL UMD output (cdriver_tsl.cpp): nothing at all while it is off
+  void ReadTslSettings();
+  void StartTslOutput();
+  void OnSourceChanged(int source, bool onAir);
   bool ConnectCsi();
   void OpenSlotTable();
   void CreateTransport();
@@ -148,12 +153,14 @@ class cdriver final : private ccallback {
   // from the mixer after it; the CSI link, which the engine's revertives go
   // out through; the engine with its queue, banks and slot table; the
   // capture file; the log, which takes every line until then; the profile.
+  // The TSL output goes with the transport: it reads the engine's slots.
   std::unique_ptr<cprofile> profile_;
   std::unique_ptr<clogfile> log_;
   std::unique_ptr<FILE, FileCloser> captureFile_;
   std::unique_ptr<ctallyengine> engine_;
   std::unique_ptr<ccsilink> csiLink_;
   std::unique_ptr<ctcp> tcp_;
+  std::unique_ptr<ctsloutput> tsl_;
 
   char mixerAddress_[ADDRESS_SIZE];
   int32_t mixerPort_;

@@ -47,6 +47,8 @@ void cdriver::ConnectEngine() {
     else
       tcp_->PauseReading();
   };
+  // Displays follow the same changes, right after each one's revertive.
+  hooks.sourceChanged = [this](int source, bool onAir) { OnSourceChanged(source, onAir); };
   engine_->SetHooks(hooks);
 }
 

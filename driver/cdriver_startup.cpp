@@ -20,6 +20,7 @@
 #include "support/ctokenizer.h"
 #include "support/diagnostics.h"
 #include "support/textutil.h"
+#include "tsl/ctsloutput.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ void cdriver::Start(const char* deviceArgument) {
   ReportDeviceLockFault();
   engine_->CreateQueue();
   ReadQueueDrain();
+  ReadTslSettings();
   if (!ConnectCsi()) {
     if (view_)
       view_->ShowMessageBox("!Error! - Unable to initialise client connection to CSI\n"
@@ -87,6 +89,7 @@ void cdriver::Start(const char* deviceArgument) {
   }
   csiLink_->RegisterDevice(engine_->DeviceNumber());
   OpenSlotTable();
+  StartTslOutput();
   CreateTransport();
   Reconnect();  // the first attempt, made as the retry timer makes the others
   SetTxRxMode(ctallyengine::TXRX_TXRX);
@@ -322,6 +325,7 @@ void cdriver::Shutdown() {
 // The reverse of the members' declaration order, as their destruction would
 // go (the process ends without it).
 void cdriver::ReleaseComponents() {
+  tsl_.reset();
   tcp_.reset();
   csiLink_.reset();
   engine_.reset();
