@@ -4,6 +4,7 @@
 // once, TCP with its reconnects and a receiver that stops reading, and 3.1.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
