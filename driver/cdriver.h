@@ -153,7 +153,7 @@ class cdriver final : private ccallback {
   // from the mixer after it; the CSI link, which the engine's revertives go
   // out through; the engine with its queue, banks and slot table; the
   // capture file; the log, which takes every line until then; the profile.
-  // The TSL output goes with the transport: it reads the engine's slots.
+  // The TSL output goes first of all: it reads the engine's slots.
   std::unique_ptr<cprofile> profile_;
   std::unique_ptr<clogfile> log_;
   std::unique_ptr<FILE, FileCloser> captureFile_;
