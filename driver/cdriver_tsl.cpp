@@ -30,7 +30,8 @@ void cdriver::ReadTslSettings() {
   for (const std::string& line : problems) Say("%s", line.c_str());
   if (!on) return;
   ctallyengine* engine = engine_.get();
-  tsl_.reset(new ctsloutput(settings, [engine](int source) { return engine->SourceOnAir(source); }));
+  tsl_.reset(
+      new ctsloutput(settings, [engine](int source) { return engine->SourceOnAir(source); }));
 }
 
 // Once the slot table is open: the first full state is what was published

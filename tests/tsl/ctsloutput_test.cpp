@@ -62,7 +62,8 @@ struct UdpReceiver {
   void Read() {
     char b[4096];
     int n;
-    while ((n = static_cast<int>(recv(s, b, sizeof b, 0))) > 0) datagrams.push_back(std::string(b, n));
+    while ((n = static_cast<int>(recv(s, b, sizeof b, 0))) > 0)
+      datagrams.push_back(std::string(b, n));
   }
   bool WaitCount(size_t count) {
     return Wait([&] {

@@ -79,8 +79,10 @@ TEST(TslPacket, Version31MessageLayout) {
   } cases[] = {
       // Address + 0x80; control: tally 1 on air, brightness bits 4-5 full.
       {"on air, padded", 3, true, "CAM 1", Bytes({0x83, 0x31}) + "CAM 1           "},
-      {"off air, cut", 126, false, "ABCDEFGHIJKLMNOPQRST", Bytes({0xFE, 0x30}) + "ABCDEFGHIJKLMNOP"},
-      {"address 0, unprintable", 0, false, "\x7F\xC3\xA9", Bytes({0x80, 0x30}) + "???             "},
+      {"off air, cut", 126, false, "ABCDEFGHIJKLMNOPQRST",
+       Bytes({0xFE, 0x30}) + "ABCDEFGHIJKLMNOP"},
+      {"address 0, unprintable", 0, false, "\x7F\xC3\xA9",
+       Bytes({0x80, 0x30}) + "???             "},
   };
   for (const Case& c : cases) {
     std::string out;
