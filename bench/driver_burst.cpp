@@ -13,12 +13,23 @@
 // driver's event queue holds, ending in one change: the time until that
 // change is published, and the driver's resident memory before and at its
 // peak (it stops reading while it is behind, so memory stays bounded).
+// Last, burst A on two fresh drivers, one with its TSL UMD 5.0 output over
+// UDP on (a receiver in this process reads every datagram), one without,
+// each right after the other, three rounds: goal, a median at least 0.9
+// times the median without it.
 //
 // Usage: xvfb-run -a bench_driver_burst [messages]        (default 20000)
 //        xvfb-run -a bench_wine_driver_burst [messages] [flood MB]
 //                                     (the Windows programs under Wine)
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "bench/driverbench.h"
 
@@ -107,6 +118,90 @@ bool Flood(DriverBench& bench, int megabytes) {
   return true;
 }
 
+// A TSL receiver on the loopback interface that reads and counts every
+// datagram on a thread of its own until it is destroyed.
+class TslSink {
+ public:
+  TslSink() {
+    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+    port_ = ntohs(a.sin_port);
+    reader_ = std::thread([this] {
+      char b[4096];
+      while (!stop_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 100) == 1 && recv(fd_, b, sizeof b, 0) > 0) ++count_;
+      }
+    });
+  }
+  ~TslSink() {
+    stop_ = true;
+    reader_.join();
+    close(fd_);
+  }
+  int Port() const { return port_; }
+  long Count() const { return count_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<long> count_{0};
+  std::thread reader_;
+};
+
+// Output 0 of M/E bank 1 on the programme, published.
+bool FirstTally(DriverBench& bench) {
+  int from = bench.Standin().LineCount();
+  bench.SendBytes(DriverBench::Stb(5, 0, 0, true));
+  if (bench.WaitCount(" IR 001 ", 120, from, 30000) >= 0) return true;
+  fprintf(stderr, "the first tally message was not published\n");
+  return false;
+}
+
+// Burst A on two fresh drivers, the TSL output on for one and off for the
+// other.
+bool TslComparison(int messages, double* ratio) {
+  TslSink sink;
+  DriverBench plain;
+  DriverBench tsl;
+  tsl.SetDeviceKey("TslProtocol", "5.0");
+  tsl.SetDeviceKey("TslAddress", "127.0.0.1");
+  tsl.SetDeviceKey("TslPort", std::to_string(sink.Port()));
+  if (!plain.Start(true) || !tsl.Start(true) || !FirstTally(plain) || !FirstTally(tsl))
+    return false;
+  // Rounds of both, one right after the other, so that both see the same
+  // load; the medians are compared.
+  std::vector<double> on, off, onCpu, offCpu;
+  const long before = sink.Count();
+  for (int round = 1; round <= 3; ++round) {
+    BurstResult withTsl, without;
+    char title[96];
+    snprintf(title, sizeof title, "burst A, round %d, with the TSL 5.0 output over UDP on", round);
+    if (!Burst(tsl, messages, 0, title, true, &withTsl)) return false;
+    snprintf(title, sizeof title, "burst A, round %d, with the TSL output off", round);
+    if (!Burst(plain, messages, 0, title, true, &without)) return false;
+    on.push_back(withTsl.rate);
+    off.push_back(without.rate);
+    onCpu.push_back(withTsl.cpuMicros);
+    offCpu.push_back(without.cpuMicros);
+  }
+  const long received = sink.Count() - before;
+  *ratio = Percentile(on, 0.5) / Percentile(off, 0.5);
+  printf("TSL 5.0 over UDP: median %.0f messages/s on, %.0f off: %.2f x (rounds: %.2f, %.2f, "
+         "%.2f); the receiver read %ld datagrams (%d changes, and the whole state every 2 s)\n",
+         Percentile(on, 0.5), Percentile(off, 0.5), *ratio, on[0] / off[0], on[1] / off[1],
+         on[2] / off[2], received, 3 * messages);
+  printf("  driver CPU per message, median: %.1f us on, %.1f us off\n", Percentile(onCpu, 0.5),
+         Percentile(offCpu, 0.5));
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,6 +249,8 @@ int main(int argc, char** argv) {
     return 1;
 
   if (!Flood(bench, floodMegabytes)) return 1;
+  double tslRatio = 0;
+  if (!TslComparison(messages, &tslRatio)) return 1;
 
   double ratio = a.rate * bare / 1e6;
   printf("goals:\n");
@@ -163,5 +260,8 @@ int main(int argc, char** argv) {
          b.rate >= 100000 ? "met" : "NOT MET");
   printf("  burst B %.1f us of driver CPU per message (goal under 10): %s\n", b.cpuMicros,
          b.cpuMicros < 10 ? "met" : "NOT MET");
+  printf("  burst A with TSL 5.0 over UDP on %.2f x its rate with it off (goal at least 0.90): "
+         "%s\n",
+         tslRatio, tslRatio >= 0.9 ? "met" : "NOT MET");
   return 0;
 }

@@ -33,6 +33,7 @@ class ctallylatency;
 class clogfile;
 class cprofile;
 class ctcp;
+class ctsloutput;
 namespace port {
 class InstanceLock;
 }
@@ -94,6 +95,10 @@ class cdriver final : private ccallback {
   void ReadLogKeepDays();
   void ReportBadLogKeepDays();
   void ReadQueueDrain();
+  // the TSL UMD output (cdriver_tsl.cpp): nothing at all while it is off
+  void ReadTslSettings();
+  void StartTslOutput();
+  void SendTslChange(int source, bool onAir);
   bool ConnectCsi();
   void OpenSlotTable();
   void CreateTransport();
@@ -127,7 +132,8 @@ class cdriver final : private ccallback {
 
   // the tally at a glance (cdriver_tally.cpp)
   static int64_t NowUs();
-  void OnSourceChanged(int source, bool onAir);
+  // A source slot's change has been published: how late it is.
+  void MeasureChange();
   std::string OnAirList(size_t limit) const;
   void OnTallyTick();
 
@@ -163,12 +169,14 @@ class cdriver final : private ccallback {
   // from the mixer after it; the CSI link, which the engine's revertives go
   // out through; the engine with its queue, banks and slot table; the
   // capture file; the log, which takes every line until then; the profile.
+  // The TSL output goes first of all: it reads the engine's slots.
   std::unique_ptr<cprofile> profile_;
   std::unique_ptr<clogfile> log_;
   std::unique_ptr<FILE, FileCloser> captureFile_;
   std::unique_ptr<ctallyengine> engine_;
   std::unique_ptr<ccsilink> csiLink_;
   std::unique_ptr<ctcp> tcp_;
+  std::unique_ptr<ctsloutput> tsl_;
   // Not a part: it only counts, and lives as long as the driver.
   std::unique_ptr<ctallylatency> latency_;
 

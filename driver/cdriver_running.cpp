@@ -42,7 +42,12 @@ void cdriver::ConnectEngine() {
     else
       tcp_->PauseReading();
   };
-  hooks.sourceChanged = [this](int source, bool onAir) { OnSourceChanged(source, onAir); };
+  // Measured when the revertive has been taken; then displays follow the
+  // same change.
+  hooks.sourceChanged = [this](int source, bool onAir) {
+    MeasureChange();
+    SendTslChange(source, onAir);
+  };
   engine_->SetHooks(hooks);
 }
 

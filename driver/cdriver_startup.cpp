@@ -21,6 +21,7 @@
 #include "support/ctokenizer.h"
 #include "support/diagnostics.h"
 #include "support/textutil.h"
+#include "tsl/ctsloutput.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ void cdriver::Start(const char* deviceArgument) {
   ReportDeviceLockFault();
   engine_->CreateQueue();
   ReadQueueDrain();
+  ReadTslSettings();
   if (!ConnectCsi()) {
     if (view_)
       view_->ShowMessageBox("!Error! - Unable to initialise client connection to CSI\n"
@@ -88,6 +90,7 @@ void cdriver::Start(const char* deviceArgument) {
   }
   csiLink_->RegisterDevice(engine_->DeviceNumber());
   OpenSlotTable();
+  StartTslOutput();
   CreateTransport();
   Reconnect();  // the first attempt, made as the retry timer makes the others
   SetTxRxMode(ctallyengine::TXRX_TXRX);
@@ -324,6 +327,7 @@ void cdriver::Shutdown() {
 // The reverse of the members' declaration order, as their destruction would
 // go (the process ends without it).
 void cdriver::ReleaseComponents() {
+  tsl_.reset();
   tcp_.reset();
   csiLink_.reset();
   engine_.reset();

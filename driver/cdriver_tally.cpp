@@ -37,9 +37,7 @@ int64_t cdriver::NowUs() {
   return us > 0 ? us : 1;  // 0 stands for "not stamped"
 }
 
-void cdriver::OnSourceChanged(int source, bool onAir) {
-  (void)source;
-  (void)onAir;
+void cdriver::MeasureChange() {
   onAirChanged_ = true;
   const int64_t readAt = engine_->ChunkReadAt();
   if (readAt == 0) return;  // not caused by mixer bytes

@@ -8,7 +8,8 @@ add_library(zv_driver STATIC
   ${CMAKE_CURRENT_LIST_DIR}/cdriver_startup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cdriver_switches.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cdriver_tally.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cdriver_tsl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ctallylatency.cpp)
 # The header hands on the engine's counters and the view's switches.
 target_link_libraries(zv_driver PUBLIC zv_engine zv_support
-                      PRIVATE zv_csi zv_mixer zv_platform)
+                      PRIVATE zv_csi zv_mixer zv_tsl zv_platform)

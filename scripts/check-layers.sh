@@ -9,7 +9,7 @@ LAYERS=(
   platform
   support
   storage
-  mixer,bncs
+  mixer,bncs,tsl
   engine
   driver
   app,tools
@@ -21,7 +21,7 @@ LAYERS=(
 # The driver's libraries never include them; those folders themselves, tools
 # and everything on the top layer may.
 OFF_PATH=extra
-DRIVER_FOLDERS=(platform support storage mixer bncs engine driver app)
+DRIVER_FOLDERS=(platform support storage mixer bncs tsl engine driver app)
 #
 #   scripts/check-layers.sh [ROOT]   ROOT: the checkout (default: this one)
 set -euo pipefail

@@ -13,8 +13,9 @@ add_executable(driver_tests
   ${CMAKE_CURRENT_LIST_DIR}/driver/mixer_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/driver/logging_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/driver/shutdown_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/driver/tally_test.cpp)
-target_link_libraries(driver_tests PRIVATE zv_driver zv_csi zv_mixer zv_platform zv_testenv
+  ${CMAKE_CURRENT_LIST_DIR}/driver/tally_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/driver/tsl_test.cpp)
+target_link_libraries(driver_tests PRIVATE zv_driver zv_csi zv_mixer zv_tsl zv_platform zv_testenv
                       GTest::gtest_main)
 set(_zv_driver_test_properties TIMEOUT 120)
 if(WIN32)

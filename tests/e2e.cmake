@@ -8,7 +8,18 @@
 # run under Wine beside the native mixer simulator: tests "Wine.<suite>.<test>".
 set(ZV_WINDOWS_BUILD_DIR "" CACHE PATH "A Windows build of this tree, for the tests under Wine")
 
-set(_zv_e2e_suites slots connection window badinput latency flood)
+set(_zv_e2e_suites slots connection window badinput latency flood tsl)
+
+# The TSL test listens with an npm package written by others, installed once
+# into a cache outside the checkout by a set-up test that the TSL tests
+# require (ctest runs it first, also when only they are chosen).
+set(ZV_NPM_CACHE "$ENV{HOME}/.cache/zelvanor-npm" CACHE PATH
+    "Where scripts/npm-peer.sh installs the npm packages the tests use")
+if(ZV_GUI AND NOT WIN32)
+  add_test(NAME tsl_receiver_install COMMAND ${CMAKE_COMMAND} -E env ZV_NPM_CACHE=${ZV_NPM_CACHE}
+                                             bash ${CMAKE_SOURCE_DIR}/scripts/npm-peer.sh)
+  set_tests_properties(tsl_receiver_install PROPERTIES FIXTURES_SETUP tsl_receiver TIMEOUT 300)
+endif()
 
 if(ZV_GUI AND NOT WIN32)
   add_library(zv_e2erig STATIC
@@ -28,6 +39,10 @@ if(ZV_GUI AND NOT WIN32)
     add_executable(e2e_${_e2e} ${CMAKE_CURRENT_LIST_DIR}/e2e/${_e2e}_test.cpp)
     target_link_libraries(e2e_${_e2e} PRIVATE zv_e2erig GTest::gtest_main)
   endforeach()
+  target_compile_definitions(e2e_tsl PRIVATE TSL_RECEIVER_JS="${CMAKE_CURRENT_LIST_DIR}/e2e/tslreceiver.js"
+                             ZV_NPM_CACHE="${ZV_NPM_CACHE}")
+  gtest_discover_tests(e2e_tsl DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240
+                       FIXTURES_REQUIRED tsl_receiver)
   gtest_discover_tests(e2e_slots DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240)
   gtest_discover_tests(e2e_connection DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240)
   gtest_discover_tests(e2e_badinput DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
@@ -75,6 +90,10 @@ if(NOT WIN32 AND ZV_WINDOWS_BUILD_DIR)
     add_executable(e2e_wine_${_e2e} ${CMAKE_CURRENT_LIST_DIR}/e2e/${_e2e}_test.cpp)
     target_link_libraries(e2e_wine_${_e2e} PRIVATE zv_e2erig_wine GTest::gtest_main)
   endforeach()
+  target_compile_definitions(e2e_wine_tsl PRIVATE
+    TSL_RECEIVER_JS="${CMAKE_CURRENT_LIST_DIR}/e2e/tslreceiver.js" ZV_NPM_CACHE="${ZV_NPM_CACHE}")
+  gtest_discover_tests(e2e_wine_tsl TEST_PREFIX "Wine." DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 400 FIXTURES_REQUIRED tsl_receiver)
   gtest_discover_tests(e2e_wine_slots TEST_PREFIX "Wine." DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 400)
   gtest_discover_tests(e2e_wine_connection TEST_PREFIX "Wine." DISCOVERY_TIMEOUT 60
