@@ -48,6 +48,9 @@ UninstPage instfiles
 ; out before they touch anything, so a refusal leaves the installation as it
 ; was. Opening the file for writing with no sharing is what Windows refuses
 ; then (a sharing violation, error 32), and Wine refuses it the same way.
+; A read-only file refuses writing to anyone (error 5), running or not, while
+; File and Delete clear the attribute themselves: the test is made with it
+; cleared, and the file gets it back.
 ; Called with the file name on the stack; returns only when the file is not
 ; in the folder or can be written, else stops with EXIT_REFUSED.
 !macro DEFINE_REQUIRE_CLOSED UN VERB CANCELLED
@@ -55,12 +58,28 @@ Function ${UN}RequireClosed
   Exch $R0
   Push $R1
   Push $R2
+  Push $R3
+  Push $R4
   retry:
     IfFileExists "$INSTDIR\$R0" 0 free
+    System::Call 'kernel32::GetFileAttributesW(w "$INSTDIR\$R0") i .R3'
+    StrCpy $R4 0
+    ${If} $R3 <> -1
+      IntOp $R4 $R3 & 1
+      ${If} $R4 = 1
+        IntOp $R1 $R3 ^ 1
+        System::Call 'kernel32::SetFileAttributesW(w "$INSTDIR\$R0", i R1)'
+      ${EndIf}
+    ${EndIf}
     System::Call 'kernel32::CreateFileW(w "$INSTDIR\$R0", i 0x40000000, i 0, p 0, i 3, i 0x80, p 0) p .R1 ?e'
     Pop $R2
     ${If} $R1 P<> -1
       System::Call 'kernel32::CloseHandle(p R1)'
+    ${EndIf}
+    ${If} $R4 = 1
+      System::Call 'kernel32::SetFileAttributesW(w "$INSTDIR\$R0", i R3)'
+    ${EndIf}
+    ${If} $R1 P<> -1
       Goto free
     ${EndIf}
     ${If} $R2 = 32
@@ -73,6 +92,8 @@ Function ${UN}RequireClosed
     SetErrorLevel ${EXIT_REFUSED}
     Abort "Nothing was changed: close $R0 and run this again."
   free:
+  Pop $R4
+  Pop $R3
   Pop $R2
   Pop $R1
   Pop $R0
