@@ -48,7 +48,7 @@ entries=("zelvanor README.lnk" "Config folder.lnk" "Uninstall zelvanor.lnk")
 marker="zv-installer-check: the copy installed before"
 
 # Arguments: settings of the environment (NAME=value) for the setup program;
-# a Colledia system's two variables are set only so.
+# the caller's CC_ROOT and CC_SYSTEM never reach it, only those given here.
 run_setup() { env -u CC_ROOT -u CC_SYSTEM "$@" wine "$ZV_SETUP" /S "/D=$dir" </dev/null >/dev/null 2>&1; }
 # With _?= the uninstaller runs as itself, so its exit status is its own
 # (without it, it hands over to a copy of itself and ends with 0 at once).
@@ -61,8 +61,8 @@ entry_leads_to() { grep -a -q -F "$2" "$menu/$1"; }
 # Whether a file of the workstation is still there as it was.
 kept() { [ "$(snapshot | grep -F "  ./$1")" = "$(grep -F "  ./$1" <<<"$before")" ]; }
 
-# Waits until cond succeeds, at most 60 seconds, while the started program
-# still runs.
+# Waits until the command given succeeds, at most 60 seconds, while the
+# started program still runs.
 wait_until() {
   local what=$1 i
   shift
