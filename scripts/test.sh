@@ -93,9 +93,8 @@ if [ "${ZV_WINDOWS:-1}" != 0 ]; then
   # Now and then a test program starting beside another loses its
   # connection to the wineserver at once ("wine client error: recvmsg:
   # Connection reset by peer") before any of its own code runs; only then are
-  # the failed programs run once more. Then the installer must install
-  # silently, as an administrator's deployment runs it, with the licence
-  # and the notices beside the programs.
+  # the failed programs run once more. Among the tests is the installer's
+  # (tests/package/installer_check.sh), given the setup program in ZV_SETUP.
   (
     export WINEPREFIX="$windir/wine-tests" WINEARCH=win64 WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
@@ -110,15 +109,6 @@ if [ "${ZV_WINDOWS:-1}" != 0 ]; then
         ctest --rerun-failed --output-on-failure --timeout 300 >"$ZV_RESULTS/wine-rerun.log" 2>&1; rc=$?;
         cat "$ZV_RESULTS/wine-rerun.log";
       fi;
-      if [ $rc -eq 0 ] && [ -f "$ZV_SETUP" ]; then
-        rm -rf "$WINEPREFIX/drive_c/zv-setup-check"
-        wine "$ZV_SETUP" /S "/D=C:\zv-setup-check" </dev/null >/dev/null 2>&1
-        d="$WINEPREFIX/drive_c/zv-setup-check"
-        if [ ! -f "$d/zelvanor.exe" ]; then echo "installer: $ZV_SETUP /S installed nothing"; rc=1
-        elif [ ! -f "$d/LICENSE.txt" ] || [ ! -f "$d/THIRD-PARTY-NOTICES.txt" ]; then
-          echo "installer: $ZV_SETUP /S installed no LICENSE.txt or THIRD-PARTY-NOTICES.txt"; rc=1
-        else echo "installer: installs silently"; fi
-      fi
       wineserver -k; exit $rc'
   )
   done_phase
