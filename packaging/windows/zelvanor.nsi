@@ -12,9 +12,13 @@ Target amd64-unicode
 !include "x64.nsh"
 !include "LogicLib.nsh"
 
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\zelvanor"
+
 Name "zelvanor ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\zelvanor"
+; An upgrade goes where the installation is, wherever it was put.
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
 ; A file that cannot be written stops the installation with Retry/Cancel
@@ -39,7 +43,6 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\zelvanor"
 !define STARTMENU "$SMPROGRAMS\zelvanor"
 !define EXIT_REFUSED 2
 
@@ -185,6 +188,7 @@ Section "zelvanor"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "zelvanor"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "tavrine"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\zelvanor.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'

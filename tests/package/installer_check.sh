@@ -142,8 +142,9 @@ for p in zelvanor.exe mixer-sim.exe; do
 done
 
 # The upgrade, on a BNCS workstation: without its configuration files the
-# config path is the Windows folder.
-run_setup
+# config path is the Windows folder. Without /D= the installer finds the
+# installation where it was put, not in its default folder.
+env -u CC_ROOT -u CC_SYSTEM wine "$ZV_SETUP" /S </dev/null >/dev/null 2>&1
 rc=$?
 [ $rc -eq 0 ] || fail "upgrade: exit status $rc"
 for p in "${programs[@]}"; do
