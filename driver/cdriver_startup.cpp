@@ -1,7 +1,6 @@
 // Start-up and shutdown: the device number, the folders and their write
 // tests, the parts in a fixed order, the device settings and switches, the
 // CSI client and the mixer; and Shutdown, the one way out.
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -36,19 +35,12 @@ const char* SECTION = DRIVER_NAME;
   exit(status);
 }
 
-// A setting's word, in whatever case it was written (the INI file's keys
-// are not case-sensitive either).
-bool IsWord(const char* value, const char* word) {
-  for (; *value && *word; ++value, ++word)
-    if (tolower(static_cast<unsigned char>(*value)) != *word) return false;
-  return *value == *word;
-}
-
 }  // namespace
 
 cdriver::cdriver(cdriverloop& loop, cdriverview& view)
     : loop_(loop), view_(&view), sinkGuard_{this}, engine_(new ctallyengine()),
-      latency_(new ctallylatency()), mixerPort_(0), closeError_(0), closeLineNext_(false), workstation_(0), logging_(false),
+      latency_(new ctallylatency()), mixerPort_(0), closeError_(0), closeLineNext_(false),
+      workstation_(0), logging_(false),
       logKeepDays_(clogretention::DEFAULT_KEEP_DAYS), capture_(false), ready_(false),
       systemType_(0) {
   mixerAddress_[0] = '\0';

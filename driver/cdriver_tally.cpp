@@ -68,25 +68,23 @@ std::string cdriver::OnAirList(size_t limit) const {
 void cdriver::OnTallyTick() {
   if (!engine_) return;
   ++tallyTicks_;
+  // A minute is a whole number of seconds (TALLY_LOG_TICKS is a multiple of
+  // TALLY_FIGURE_TICKS).
   const bool minute = tallyTicks_ % TALLY_LOG_TICKS == 0;
   const bool second = tallyTicks_ % TALLY_FIGURE_TICKS == 0;
-  if (!onAirChanged_ && !second && !minute) return;
+  if (!onAirChanged_ && !second) return;
   onAirChanged_ = false;
 
-  int64_t last = 0, p99 = 0;
-  int32_t count = 0;
+  int64_t last = 0;
   const bool hasLast = latency_->Last(&last);
   // The percentile needs a partial sort of up to a minute of samples: once
   // a second is enough for a figure of the last minute.
-  if (second || minute || !p99Known_) {
-    p99Known_ = latency_->P99(NowUs(), &p99Us_, &p99Count_);
-  }
-  p99 = p99Us_;
-  count = p99Known_ ? p99Count_ : 0;
+  if (second || !p99Known_) p99Known_ = latency_->P99(NowUs(), &p99Us_, &p99Count_);
 
   std::string latency = "Latency -";
   if (hasLast)
-    latency = "Latency " + Millis(last) + ", p99 " + (p99Known_ ? Millis(p99) : std::string("-"));
+    latency =
+        "Latency " + Millis(last) + ", p99 " + (p99Known_ ? Millis(p99Us_) : std::string("-"));
   const std::string shown = "On air: " + OnAirList(SHOWN_SOURCES_TEXT) + " | " + latency;
   if (shown != tallyShown_) {
     tallyShown_ = shown;
@@ -100,7 +98,8 @@ void cdriver::OnTallyTick() {
   else if (!p99Known_)
     line += "last " + Millis(last) + ", no change in the last minute";
   else
-    line += "last " + Millis(last) + ", p99 " + Millis(p99) + " over " + std::to_string(count) +
-            " change" + (count == 1 ? "" : "s") + " in the last minute";
+    line += "last " + Millis(last) + ", p99 " + Millis(p99Us_) + " over " +
+            std::to_string(p99Count_) + " change" + (p99Count_ == 1 ? "" : "s") +
+            " in the last minute";
   LogLine(line.c_str());
 }

@@ -1,5 +1,6 @@
 #include "support/textutil.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -101,4 +102,11 @@ bool InsertFront(char* text, const char* prefix, size_t size) {
   memmove(text + prefixLength, text, textLength + 1);
   memcpy(text, prefix, prefixLength);
   return true;
+}
+
+bool IsWord(const char* text, const char* word) {
+  if (text == nullptr || word == nullptr) return false;
+  for (; *text && *word; ++text, ++word)
+    if (tolower(static_cast<unsigned char>(*text)) != *word) return false;
+  return *text == *word;
 }

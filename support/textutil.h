@@ -36,6 +36,10 @@ void CutExtension(char* text);
 void StripFolder(char* path);
 // StripFolder, then CutExtension.
 void BaseName(char* path);
+// Whether a setting's text is `word` (given in lower case), in whatever
+// case it was written: INI keys are not case-sensitive, and engineers write
+// their words the same way. A null text is no word.
+bool IsWord(const char* text, const char* word);
 // Writes prefix in front of the text when both fit in size bytes (true);
 // otherwise the text is left unchanged (false).
 bool InsertFront(char* text, const char* prefix, size_t size);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "support/textutil.h"
 #include "tsl/ctslpacket.h"
 
 namespace {
@@ -19,13 +20,6 @@ std::string ctslsettings::Trimmed(const std::string& text) {
   while (first < last && isspace(static_cast<unsigned char>(text[first]))) ++first;
   while (last > first && isspace(static_cast<unsigned char>(text[last - 1]))) --last;
   return text.substr(first, last - first);
-}
-
-bool ctslsettings::IsWord(const std::string& text, const char* word) {
-  size_t i = 0;
-  for (; i < text.size() && word[i]; ++i)
-    if (tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
-  return i == text.size() && word[i] == '\0';
 }
 
 bool ctslsettings::ReadNumber(const std::string& text, int* value) {
@@ -62,7 +56,7 @@ bool ctslsettings::Read(const Lookup& lookup, std::vector<std::string>* problems
     protocol = PROTOCOL_V31;
   else if (protocolText == "5.0")
     protocol = PROTOCOL_V50;
-  else if (!protocolText.empty() && !IsWord(protocolText, "off"))
+  else if (!protocolText.empty() && !IsWord(protocolText.c_str(), "off"))
     bad("TslProtocol=" + protocolText + " is not off, 3.1 or 5.0");
   // Off, the other keys are not looked at: they may wait there for later.
   if (protocol == PROTOCOL_OFF) {
@@ -72,10 +66,10 @@ bool ctslsettings::Read(const Lookup& lookup, std::vector<std::string>* problems
 
   const std::string transportText = Trimmed(lookup("TslTransport"));
   transport = TRANSPORT_UDP;
-  if (IsWord(transportText, "tcp")) {
+  if (IsWord(transportText.c_str(), "tcp")) {
     transport = TRANSPORT_TCP;
     if (protocol != PROTOCOL_V50) bad("TslTransport=" + transportText + " needs TslProtocol=5.0");
-  } else if (!transportText.empty() && !IsWord(transportText, "udp")) {
+  } else if (!transportText.empty() && !IsWord(transportText.c_str(), "udp")) {
     bad("TslTransport=" + transportText + " is not udp or tcp");
   }
 

@@ -56,7 +56,6 @@ class ctslsettings {
   // it; false for anything else, or beyond +-1000000000.
   static bool ReadNumber(const std::string& text, int* value);
   static std::string Trimmed(const std::string& text);
-  static bool IsWord(const std::string& text, const char* word);
   void ReadLabels(const Lookup& lookup);
 
   std::string labels_[SOURCES + 1];

@@ -41,6 +41,16 @@ TEST(TextUtilities, InPlaceTable) {
   }
 }
 
+TEST(TextUtilities, IsWordInAnyCaseButNothingMoreOrLess) {
+  const struct {
+    const char* text;
+    bool is;
+  } cases[] = {{"timer", true}, {"TiMeR", true}, {"time", false}, {"timers", false},
+               {" timer", false}, {"", false}, {nullptr, false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(IsWord(c.text, "timer"), c.is) << (c.text ? c.text : "(null)");
+}
+
 TEST(TextUtilities, RemoveChar) {
   char text[] = "a,b,,c,";
   char* end = RemoveChar(text, ',');
