@@ -184,17 +184,26 @@ void ctsloutput::Write(const std::string& bytes) {
     fullStateOwed_ = true;
     return;
   }
-  const int sent = static_cast<int>(
-      send(socket_, bytes.data(), static_cast<int>(bytes.size()), MSG_NOSIGNAL));
-  if (sent == static_cast<int>(bytes.size())) return;
-  if (sent < 0) {
+  // Sends until the socket says it would block: WinSock notifies FD_WRITE
+  // again only after a send that would have blocked, never after one that
+  // took part of the bytes.
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const int sent = static_cast<int>(send(socket_, bytes.data() + done,
+                                           static_cast<int>(bytes.size() - done), MSG_NOSIGNAL));
+    if (sent > 0) {
+      done += static_cast<size_t>(sent);
+      continue;
+    }
     const int error = WSAGetLastError();
-    if (!WouldBlock(error)) {
+    if (sent < 0 && !WouldBlock(error)) {
       CloseConnection("connection lost", error);
       return;
     }
+    break;
   }
-  unsent_ = bytes.substr(sent > 0 ? static_cast<size_t>(sent) : 0);
+  if (done == bytes.size()) return;
+  unsent_ = bytes.substr(done);
   WatchWritable();
 }
 
