@@ -71,6 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(static_cast<size_t>(Little16(bytes, 0)) == bytes.size() - 2);
       Check(static_cast<size_t>(Little16(bytes, 10)) == bytes.size() - 12);
       Check(Little16(bytes, 6) == index);
+      // UTF-16 text (FLAGS bit 0) in whole units; ASCII text printable.
+      if (bytes[3] == ctslpacket::V5_FLAG_UTF16) {
+        Check(bytes.size() % 2 == 0);
+        continue;
+      }
+      Check(bytes[3] == 0);
       for (size_t i = 12; i < bytes.size(); ++i)
         Check(static_cast<unsigned char>(bytes[i]) >= 0x20 &&
               static_cast<unsigned char>(bytes[i]) <= 0x7E);

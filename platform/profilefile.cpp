@@ -351,7 +351,12 @@ bool ProfileFile::Set(const std::string& section, const std::string& key,
                       const std::string& value) {
   int header = FindSection(section);
   if (header < 0) {
-    if (!lines_.empty()) EndLine(lines_.size() - 1);
+    if (!lines_.empty())
+      EndLine(lines_.size() - 1);
+    else if (!bom_.empty())
+      // Windows counts a UTF-16 mark with nothing after it as a line of a
+      // file that does not end in a line end: the header goes on the next.
+      lines_.push_back(MakeLine(""));
     lines_.push_back(MakeLine("[" + section + "]"));
     lines_.push_back(MakeLine(key + "=" + value));
     return true;

@@ -15,6 +15,7 @@
 #include "storage/cparamvalue.h"
 #include "storage/csql.h"
 #include "storage/sqlformat.h"
+#include "support/ctokenizer.h"
 #include "support/diagnostics.h"
 #include "support/events.h"
 #include "support/textutil.h"
@@ -219,7 +220,9 @@ int cdatabase::GetParam(const char* table, const char* section, const char* para
   }
   if (ok) {
     CopyText(text, textSize, found);
-    if (value) *value = atoi(found);
+    // Held at the ends of int, as every number the settings give: a wrapped
+    // one (GlobalPort=4294967297 as 1) would look valid.
+    if (value) *value = ctokenizer::ReadNumber(found);
     return 1;
   }
   CopyText(text, textSize, "");

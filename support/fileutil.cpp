@@ -219,6 +219,7 @@ int ReadLineValue(FILE* file, char* destination, size_t size) {
   const char* equals = strchr(line, '=');
   if (equals == nullptr) return g_lastLineValue;
   if (destination != nullptr && size > 0) snprintf(destination, size, "%s", equals + 1);
-  g_lastLineValue = atoi(equals + 1);
+  // Held at the ends of int rather than wrapped into a small valid number.
+  g_lastLineValue = ctokenizer::ReadNumber(equals + 1);
   return g_lastLineValue;
 }

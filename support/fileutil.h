@@ -48,6 +48,7 @@ bool RemoveFolderTree(const char* folder);
 
 // Reads one line (at most 255 characters) of "key=value": the text after the
 // first "=" goes into destination (size bytes, may be null) and is read as a
-// decimal integer into a process-wide last value, which is returned (the
+// decimal integer (as ctokenizer::ReadNumber: held at INT_MIN or INT_MAX
+// beyond int) into a process-wide last value, which is returned (the
 // previous value when the line has 3 characters or fewer, or no "=").
 int ReadLineValue(FILE* file, char* destination, size_t size);

@@ -1,5 +1,6 @@
 #include "tsl/ctsloutput.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -17,7 +18,7 @@ bool WouldBlock(int error) { return error == WSAEWOULDBLOCK || error == WSAEINPR
 
 ctsloutput::ctsloutput(const ctslsettings& settings, std::function<bool(int source)> onAir)
     : settings_(settings), onAir_(onAir), socket_(0), window_(0), wsaStarted_(false),
-      connected_(false), fullStateOwed_(false) {
+      connected_(false), fullStateOwed_(false), stateBytes_(0) {
   std::memset(&receiver_, 0, sizeof receiver_);
   BuildMessages();
 }
@@ -32,6 +33,7 @@ ctsloutput::~ctsloutput() {
 }
 
 void ctsloutput::BuildMessages() {
+  stateBytes_ = 0;
   for (int source = 1; source <= ctslsettings::SOURCES; ++source) {
     const int index = settings_.DisplayIndex(source);
     for (int on = 0; on < 2; ++on) {
@@ -49,6 +51,7 @@ void ctsloutput::BuildMessages() {
       else
         bytes = packet;
     }
+    stateBytes_ += std::max(messages_[source][0].size(), messages_[source][1].size());
   }
 }
 
@@ -181,17 +184,26 @@ void ctsloutput::Write(const std::string& bytes) {
     fullStateOwed_ = true;
     return;
   }
-  const int sent = static_cast<int>(
-      send(socket_, bytes.data(), static_cast<int>(bytes.size()), MSG_NOSIGNAL));
-  if (sent == static_cast<int>(bytes.size())) return;
-  if (sent < 0) {
+  // Sends until the socket says it would block: WinSock notifies FD_WRITE
+  // again only after a send that would have blocked, never after one that
+  // took part of the bytes.
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const int sent = static_cast<int>(send(socket_, bytes.data() + done,
+                                           static_cast<int>(bytes.size() - done), MSG_NOSIGNAL));
+    if (sent > 0) {
+      done += static_cast<size_t>(sent);
+      continue;
+    }
     const int error = WSAGetLastError();
-    if (!WouldBlock(error)) {
+    if (sent < 0 && !WouldBlock(error)) {
       CloseConnection("connection lost", error);
       return;
     }
+    break;
   }
-  unsent_ = bytes.substr(sent > 0 ? static_cast<size_t>(sent) : 0);
+  if (done == bytes.size()) return;
+  unsent_ = bytes.substr(done);
   WatchWritable();
 }
 
@@ -224,6 +236,13 @@ void ctsloutput::Connect() {
     return;
   }
   socket_ = s;
+  // The kernel's buffer is where a receiver that stops reading finds old
+  // tally when it reads again: left to grow on its own it holds megabytes
+  // (seconds of stale changes). About one whole state fills it, and past
+  // that the changes are dropped and the whole state follows.
+  const int sendBuffer = SendBufferBytes();
+  setsockopt(s, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&sendBuffer),
+             sizeof sendBuffer);
   if (WSAAsyncSelect(s, window_, NOTIFY_MESSAGE, FD_CONNECT | FD_READ | FD_WRITE | FD_CLOSE) ==
       SOCKET_ERROR) {
     CloseConnection("not connected", WSAGetLastError());

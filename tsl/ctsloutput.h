@@ -14,7 +14,9 @@
 // and sends the whole state again once the socket takes bytes again (a
 // notification on its hidden window), or after a reconnect. A TCP packet cut
 // by a full buffer is finished first, so the receiver never sees half of
-// one.
+// one. The TCP send buffer is kept to about one whole state, so that a
+// receiver that stopped reading gets no more than that of old changes from
+// this side before the whole state as it is now.
 //
 // Lines for the user (the TCP connection made, lost or refused, each said
 // once until something else happens) go through Diagnose(DIAG_USER).
@@ -52,6 +54,9 @@ class ctsloutput {
   // A full TCP send buffer holds back the rest of a packet (and the whole
   // state follows it once the receiver reads again).
   bool IsHeldBack() const { return !unsent_.empty(); }
+  // The bytes of the whole state as they go onto the connection (each
+  // source's longer message): the size asked of the TCP send buffer.
+  int SendBufferBytes() const { return static_cast<int>(stateBytes_); }
 
  private:
   static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -89,6 +94,7 @@ class ctsloutput {
   bool fullStateOwed_;
   // The rest of what a full TCP send buffer did not take.
   std::string unsent_;
+  size_t stateBytes_;
   std::string lastSaid_;
 
   ctsloutput(const ctsloutput&) = delete;

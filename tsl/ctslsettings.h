@@ -8,8 +8,10 @@
 //   TslIndexOffset  source slot N goes to display index N + offset (default
 //                   0); every one of the 120 must land on an index the
 //                   protocol has (5.0: 0 to 65534, 3.1: 0 to 126)
-//   TslLabel001 .. TslLabel120   the text of a source's display (default:
-//                   the slot number)
+//   TslLabel001 .. TslLabel120   the text of a source's display, UTF-8
+//                   (default: the slot number); taken as characters when
+//                   sent, so a letter beyond ASCII costs a 3.1 display one
+//                   column, not one per byte
 //
 // Read only, never written back. Any bad value keeps the output off and is
 // named in one line of the problems; words are read in any case, and blanks

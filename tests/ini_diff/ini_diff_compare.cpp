@@ -79,6 +79,9 @@ const char kWineUtf8Mark[] =
     "Wine skips a UTF-8 byte order mark; Windows reads it as three bytes of the first line, so a "
     "header there opens no section, and a file of the mark alone gets a line end before the "
     "first header written into it";
+const char kWineUtf16MarkOnly[] =
+    "Wine writes the first header of a file holding only a UTF-16LE byte order mark right after "
+    "the mark; Windows puts a line end between them";
 const char kWineNewKeyPlace[] =
     "Wine writes a new key after the last line of its section, the comments that close it "
     "included; Windows puts it right after the section's last key";
@@ -116,6 +119,7 @@ const Listed kListed[] = {
     {"utf8_bom_key_before_section", "0 2", kWineSectionBeforeHeaders},
     {"utf8_bom_only", "0", kWineEmptyLists},
     {"utf8_bom_only", "1", kWineUtf8Mark},
+    {"utf16le_bom_only", "0 1", kWineUtf16MarkOnly},
     {"utf16be_bom", "0-2", kWineUnicodeFiles},
     {"empty_section_name", "0-5 8-12", kWineSectionBeforeHeaders},
     {"empty_section_header", "0 2 5-7", kWineSectionBeforeHeaders},

@@ -233,6 +233,8 @@ TEST_F(Profile, WritesEditAsWindowsDoes) {
       {"value with leading blanks", "[S]\r\nk=1\r\n", "S", "k", " \t\vv ", "[S]\r\nk= \t\vv \r\n"},
       {"names lose only spaces", "", " \tS\v ", " \tk\n ", "v", "[\tS\v]\r\n\tk\n=v\r\n"},
       {"file of a byte order mark only", kBom, "s", "k", "v", kBom + "\r\n[s]\r\nk=v\r\n"},
+      {"file of a UTF-16 byte order mark only", "\xFF\xFE", "s", "k", "v",
+       BYTES("\xFF\xFE\r\0\n\0[\0s\0]\0\r\0\n\0k\0=\0v\0\r\0\n\0")},
       {"byte order mark before a header", kBom + "[s]\r\nk=1\r\n", "s", "k", "2",
        kBom + "[s]\r\nk=1\r\n[s]\r\nk=2\r\n"},
       {"header name up to its first ]", "[a]b]\r\nk=1\r\n", "A", "k", "2", "[a]b]\r\nk=2\r\n"},

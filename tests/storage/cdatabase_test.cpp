@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -89,6 +90,26 @@ TEST_F(DatabaseTest, DuplicatesNullAndTextValues) {
   EXPECT_EQ(0, db_.GetParam("P", "S", "none", text, &value));
   EXPECT_STREQ("", text);
   EXPECT_EQ(0, value);
+}
+
+// A stored number beyond int reads at its ends, never wrapped into a small
+// one that passes a range check (GlobalPort=4294967297 as 1).
+TEST_F(DatabaseTest, NumbersBeyondIntAreHeldAtItsEnds) {
+  const struct {
+    const char* stored;
+    int value;
+  } cases[] = {
+      {"2147483647", INT_MAX}, {"2147483648", INT_MAX},  {"4294967297", INT_MAX},
+      {"-2147483648", INT_MIN}, {"-4294967297", INT_MIN}, {"99999999999999999999", INT_MAX},
+      {" 50009 ", 50009},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SQLITE_OK, db_.SetParam("P", "System", "GlobalPort", c.stored));
+    char text[ZV_DB_TEXT_SIZE];
+    int value = 0;
+    EXPECT_EQ(1, db_.GetParam("P", "System", "GlobalPort", text, &value));
+    EXPECT_EQ(c.value, value) << c.stored;
+  }
 }
 
 // Outside texts never change what a statement does: they are stored and read

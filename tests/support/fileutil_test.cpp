@@ -258,4 +258,26 @@ TEST(ReadLineValue, LinesAndLastValue) {
   fclose(f);
 }
 
+// Numbers beyond int are held at its ends, as every integer reader of the
+// project holds them: wrapped, 4294967297 would read as a valid 1.
+TEST(ReadLineValue, NumbersAtTheEndsOfTheirRange) {
+  const struct {
+    const char* text;
+    int value;
+  } cases[] = {
+      {"2147483647", INT_MAX},  {"2147483648", INT_MAX},   {"4294967297", INT_MAX},
+      {"99999999999999999999999", INT_MAX},                {"-2147483648", INT_MIN},
+      {"-2147483649", INT_MIN}, {"-4294967297", INT_MIN},  {" +12abc", 12},
+      {"x1", 0},
+  };
+  std::string lines;
+  for (const auto& c : cases) lines += std::string("value=") + c.text + "\n";
+  const std::string native = TestDriveCNative() + "/numbers.txt";
+  WriteNative(native, lines);
+  FILE* f = port_fopen(OnC("\\numbers.txt").c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  for (const auto& c : cases) EXPECT_EQ(ReadLineValue(f, nullptr, 0), c.value) << c.text;
+  fclose(f);
+}
+
 }  // namespace

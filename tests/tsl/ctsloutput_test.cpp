@@ -4,6 +4,7 @@
 // once, TCP with its reconnects and a receiver that stops reading, and 3.1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -328,6 +329,106 @@ TEST(TslOutput, Tcp5ReceiverThatStopsReadingNeverBlocksNorGetsHalfPackets) {
     return true;
   }, 60000)) << changes << " changes before the buffer filled";
   EXPECT_TRUE(receiver.stream.faults.empty()) << testing::PrintToString(receiver.stream.faults);
+}
+
+// A receiver that stops reading while the tally keeps changing, then reads
+// again: what reaches it from the sender before its displays show the truth
+// is at most about one whole state, and then the truth. What its own kernel
+// had taken before it stopped is beyond any sender's reach: it is read and
+// counted first, apart. `receiveBuffer` 0: the system's own size.
+void StopAndResume(int receiveBuffer) {
+  TcpReceiver receiver(0, receiveBuffer);
+  Tally tally;
+  ctsloutput output(Settings({{"TslProtocol", "5.0"}, {"TslTransport", "tcp"}}, receiver.Port()),
+                    tally.Reader());
+  std::string error;
+  // One state of the labels "1" to "120": DLE STX and 12 bytes of header
+  // with each label, 9 of one character, 90 of two, 21 of three.
+  EXPECT_EQ(output.SendBufferBytes(), 120 * 14 + 9 * 1 + 90 * 2 + 21 * 3);
+  ASSERT_TRUE(output.Start(&error)) << error;
+  ASSERT_TRUE(receiver.WaitAccept());
+  ASSERT_TRUE(receiver.WaitPackets(120));
+  receiver.stream.packets.clear();
+
+  // It stops reading; the tally goes on changing long after the buffers are
+  // full (each pass turns every source over, in order).
+  int changes = 0;
+  int afterFull = 0;
+  for (; changes < 4000000 && afterFull < 20000; ++changes) {
+    const int source = 1 + changes % 120;
+    tally.on[source] = !tally.on[source];
+    output.SourceChanged(source, tally.on[source]);
+    if (output.IsHeldBack()) ++afterFull;
+    if (changes % 1000 == 0) port::GetPlainLoop().RunOnce(0);
+  }
+  ASSERT_TRUE(output.IsHeldBack()) << "the buffers never filled";
+  // The truth at the end: every third source on air, a state that no moment
+  // of the passes above had.
+  for (int source = 1; source <= 120; ++source) {
+    if (tally.on[source] == (source % 3 == 0)) continue;
+    tally.on[source] = source % 3 == 0;
+    output.SourceChanged(source, tally.on[source]);
+  }
+
+  std::map<int, int> shown;
+  auto truthShown = [&] {
+    for (int source = 1; source <= 120; ++source)
+      if (shown[source] != (tally.on[source] ? 0xC5 : 0xC0)) return false;
+    return true;
+  };
+  // What the receiver's kernel holds already.
+  unsigned long held = 0;
+  ASSERT_EQ(ioctlsocket(receiver.peer, FIONREAD, &held), 0);
+  std::string bytes;
+  while (bytes.size() < held) {
+    char b[65536];
+    const size_t want = std::min(sizeof b, static_cast<size_t>(held) - bytes.size());
+    const int n = static_cast<int>(recv(receiver.peer, b, static_cast<int>(want), 0));
+    if (n <= 0) break;
+    bytes.append(b, static_cast<size_t>(n));
+  }
+  receiver.stream.Feed(bytes);
+  const size_t heldByReceiver = receiver.stream.packets.size();
+  for (const std::string& p : receiver.stream.packets) {
+    TslDisplay d = OneDisplay(p);
+    shown[d.index] = d.control;
+  }
+  receiver.stream.packets.clear();
+
+  // Then what the sender had kept, up to the truth and on until it is idle.
+  size_t fromSender = 0, beforeTruth = 0;
+  bool truth = false;
+  ASSERT_TRUE(Wait([&] {
+    receiver.Read();
+    for (const std::string& p : receiver.stream.packets) {
+      TslDisplay d = OneDisplay(p);
+      shown[d.index] = d.control;
+      ++fromSender;
+      if (!truth && truthShown()) {
+        truth = true;
+        beforeTruth = fromSender;
+      }
+    }
+    receiver.stream.packets.clear();
+    return !output.IsHeldBack() && truth && truthShown();
+  }, 60000)) << fromSender << " messages from the sender";
+  EXPECT_TRUE(receiver.stream.faults.empty()) << testing::PrintToString(receiver.stream.faults);
+  // Figures for the record: the messages of the whole state count in.
+  printf("receive buffer %d, send buffer asked %d bytes (one state): %d changes; held by the "
+         "receiver's kernel: %zu messages (%lu bytes); from the sender until the truth: %zu "
+         "messages, %zu of them before the whole state\n",
+         receiveBuffer, output.SendBufferBytes(), changes, heldByReceiver, held, beforeTruth,
+         beforeTruth > 120 ? beforeTruth - 120 : 0);
+  // The whole state (120) and about one more state of old changes at most.
+  EXPECT_LE(beforeTruth, 2u * 120 + 60) << "more than about one state of old tally first";
+}
+
+TEST(TslOutput, Tcp5ReceiverThatResumesGetsAtMostAboutOneStateOfOldTallyBeforeTheTruth) {
+  // The system's receive buffer, and one as small as a display's may be.
+  for (int receiveBuffer : {0, 2048}) {
+    SCOPED_TRACE(receiveBuffer);
+    StopAndResume(receiveBuffer);
+  }
 }
 
 TEST(TslOutput, AnAddressThatDoesNotResolveKeepsItOff) {

@@ -6,6 +6,44 @@ int Little16(const std::string& b, size_t at) {
   return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
 }
 
+void AppendUtf8(std::string* out, unsigned long c) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// UTF-16LE text as UTF-8; false, with why, for what a display cannot show.
+bool Utf16Text(const std::string& b, std::string* text, std::string* why) {
+  if (b.size() % 2 != 0) return *why = "UTF-16 text of an odd number of bytes", false;
+  text->clear();
+  for (size_t at = 0; at < b.size(); at += 2) {
+    unsigned long c = static_cast<unsigned long>(Little16(b, at));
+    if (c >= 0xDC00 && c <= 0xDFFF) return *why = "a low surrogate first", false;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      const unsigned long low =
+          at + 4 <= b.size() ? static_cast<unsigned long>(Little16(b, at + 2)) : 0;
+      if (low < 0xDC00 || low > 0xDFFF) return *why = "a high surrogate without its pair", false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      at += 2;
+    }
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return *why = "a control character", false;
+    AppendUtf8(text, c);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParseTsl5Packet(const std::string& b, std::vector<TslDisplay>* displays, std::string* why) {
@@ -17,7 +55,8 @@ bool ParseTsl5Packet(const std::string& b, std::vector<TslDisplay>* displays, st
                   std::to_string(b.size() - 2) + " bytes after it",
            false;
   if (b[2] != 0) return *why = "VER not 0", false;
-  if (b[3] != 0) return *why = "FLAGS not 0 (ASCII display messages)", false;
+  if ((b[3] & ~1) != 0) return *why = "FLAGS other than bit 0 (UTF-16) set", false;
+  const bool utf16 = b[3] != 0;
   const int screen = Little16(b, 4);
   size_t at = 6;
   while (at < b.size()) {
@@ -31,10 +70,15 @@ bool ParseTsl5Packet(const std::string& b, std::vector<TslDisplay>* displays, st
     if ((d.control & 0x7F00) != 0) return *why = "reserved control bits set", false;
     at += 6;
     if (at + length > b.size()) return *why = "LENGTH beyond the packet", false;
-    d.text = b.substr(at, length);
-    for (char c : d.text)
-      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
-        return *why = "text not printable ASCII", false;
+    d.utf16 = utf16;
+    if (utf16) {
+      if (!Utf16Text(b.substr(at, length), &d.text, why)) return false;
+    } else {
+      d.text = b.substr(at, length);
+      for (char c : d.text)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+          return *why = "text not printable ASCII", false;
+    }
     at += length;
     displays->push_back(d);
   }

@@ -10,7 +10,9 @@ struct TslDisplay {
   int screen = -1;
   int index = -1;
   int control = -1;
+  // As UTF-8; `utf16` when the packet said its texts were UTF-16LE.
   std::string text;
+  bool utf16 = false;
   int RightTally() const { return control & 3; }
   int TextTally() const { return (control >> 2) & 3; }
   int LeftTally() const { return (control >> 4) & 3; }
@@ -18,8 +20,9 @@ struct TslDisplay {
 };
 
 // A whole 5.0 packet: PBC, VER, FLAGS, SCREEN and its display messages.
-// False, with why, when the bytes are not one well-formed packet of ASCII
-// display messages.
+// False, with why, when the bytes are not one well-formed packet of display
+// messages whose texts are printable ASCII or, with FLAGS bit 0, UTF-16LE
+// without control characters or unpaired surrogates.
 bool ParseTsl5Packet(const std::string& bytes, std::vector<TslDisplay>* displays,
                      std::string* why);
 
@@ -45,6 +48,8 @@ class TslStreamReader {
 struct Tsl31Message {
   int address = -1;
   int control = -1;
+  // As UTF-8; `utf16` when the packet said its texts were UTF-16LE.
   std::string text;
+  bool utf16 = false;
 };
 bool ParseTsl31(const std::string& bytes, Tsl31Message* message, std::string* why);
