@@ -133,10 +133,7 @@ zelvanorFrame::zelvanorFrame(wxWindow* parent, wxWindowID id)
   BuildMenus();
   BuildStatusBar();
 
-  // GTK and Windows keep the menu bar and the status bar outside the client
-  // area, and their heights and the frame borders differ from system to
-  // system, so the frame is sized from the client area (once both bars are
-  // attached) and then fixed at whatever outer size that gives.
+  // Once both bars are attached.
   FixSize();
 
   StartTimers();
