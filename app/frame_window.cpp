@@ -222,7 +222,7 @@ wxPoint zelvanorFrame::At(const wxRect& dips) const { return FromDIP(dips.GetPos
 wxSize zelvanorFrame::SizeOf(const wxRect& dips) const { return FromDIP(dips.GetSize()); }
 
 void zelvanorFrame::Remember(wxWindow* control, const wxRect& dips) {
-  m_placements.push_back(Placement{control, dips});
+  m_placements.push_back(Placement{control, dips, control->GetFont().GetFractionalPointSize()});
 }
 
 // The controls again where the layout puts them, for the DPI the window has
@@ -242,11 +242,34 @@ void zelvanorFrame::PlaceControls() {
 // system, so the frame is sized from the client area (once both bars are
 // attached) and then fixed at whatever outer size that gives.
 void zelvanorFrame::FixSize() {
+  FitTexts();
   SetSizeHints(wxDefaultSize, wxDefaultSize);
   int widths[2] = {FromDIP(STATUS_CONNECTION_WIDTH), -1};
   m_statusBar->SetStatusWidths(2, widths);
   SetClientSize(FromDIP(wxSize(CLIENT_WIDTH, CLIENT_HEIGHT)));
   SetSizeHints(GetSize(), GetSize());
+}
+
+// Glyphs are fitted to whole pixels, so a text in points is not always its
+// 96-dpi width times the scale: the counters, which fill their place at 96
+// dpi, come out a few pixels too wide at 192 under some fonts. Such a text's
+// font is made smaller by half points until the text fits; at the next DPI
+// every font starts from its own size again.
+void zelvanorFrame::FitTexts() {
+  for (const Placement& p : m_placements) {
+    const wxString label = p.control->GetLabel();
+    if (label.empty()) continue;
+    wxFont font = p.control->GetFont();
+    if (font.GetFractionalPointSize() != p.points) {
+      font.SetFractionalPointSize(p.points);
+      p.control->SetFont(font);
+    }
+    const int room = p.control->GetSize().x;
+    while (p.control->GetTextExtent(label).x > room && font.GetFractionalPointSize() > 6) {
+      font.SetFractionalPointSize(font.GetFractionalPointSize() - 0.5);
+      p.control->SetFont(font);
+    }
+  }
 }
 
 void zelvanorFrame::OnDpiChanged(wxDPIChangedEvent& event) {

@@ -66,6 +66,7 @@ class zelvanorFrame : public wxFrame, public cdriverview {
   struct Placement {
     wxWindow* control;
     wxRect dips;
+    double points;  // the size of its font as made
   };
 
   // construction (frame_window.cpp)
@@ -79,6 +80,8 @@ class zelvanorFrame : public wxFrame, public cdriverview {
   // Keeps a control's place for the next change of DPI.
   void Remember(wxWindow* control, const wxRect& dips);
   void PlaceControls();
+  // Makes a text's font smaller where at this DPI the text would not fit.
+  void FitTexts();
   // The client area and the status fields for the DPI now, the outer size
   // fixed at what that gives.
   void FixSize();

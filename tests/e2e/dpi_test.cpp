@@ -147,6 +147,7 @@ bool HaveXvfb() { return !RunCommand("command -v Xvfb").empty(); }
 // What one run at one DPI gave.
 struct DpiRun {
   Layout layout;
+  bool drawn = false;  // the screenshot shows the window, found by its strip
   ScreenImage shot;
   int clientX = 0, clientY = 0;  // the client area's origin on the screen
 };
@@ -187,7 +188,8 @@ void RunAt(int dpi, DpiRun* run) {
   const int stripWidth = static_cast<int>(std::lround(448 * scale));
   ScreenImage previous;
   int stripY = -1;
-  ASSERT_TRUE(WaitFor(
+  // Not fatal: the report's figures are checked all the same.
+  run->drawn = WaitFor(
       [&] {
         std::swap(run->shot, previous);
         if (!TakeScreenshot(rig.Dir() + "/shot.rgb", &run->shot)) return false;
@@ -197,10 +199,20 @@ void RunAt(int dpi, DpiRun* run) {
           for (int i = 0; i < stripWidth && all; ++i) all = run->shot.At(stripX + i, y) == red;
           if (all) stripY = y;
         }
-        return stripY >= 0 && previous.rgb == run->shot.rgb;
+        if (stripY < 0) return false;
+        // The message list below the strip gains a line at every retry of
+        // the mixer connection: it is left out of the comparison.
+        const int listTop = stripY + static_cast<int>(std::lround(4 * scale));
+        const int listBottom = listTop + static_cast<int>(std::lround(152 * scale));
+        for (int y = g.y; y < g.y + g.height; ++y)
+          for (int x = g.x; x < g.x + g.width; ++x)
+            if ((y < listTop || y >= listBottom || x < stripX) &&
+                previous.At(x, y) != run->shot.At(x, y))
+              return false;
+        return true;
       },
-      WAIT_MS))
-      << "the window was not drawn";
+      WAIT_MS);
+  EXPECT_TRUE(run->drawn) << "no window with its strip where the layout puts it";
   run->clientX = g.x;
   run->clientY = stripY - static_cast<int>(std::lround(52 * scale));
   const std::string png = std::string(ZV_ARTIFACT_DIR) + "/window-" +
@@ -331,7 +343,7 @@ TEST_F(DpiE2e, At96144And192DpiNothingIsCutOffAndTheLayoutScales) {
     // of it: Windows would otherwise stretch a 96-dpi window as a bitmap).
     EXPECT_EQ(layout.dpi, dpis[i]);
     ExpectNothingCutOff(layout);
-    ExpectDrawnToScale(runs[i]);
+    if (runs[i].drawn) ExpectDrawnToScale(runs[i]);
   }
   // Proportions: the window and every control are the 96-dpi ones scaled.
   const Layout& base = runs[0].layout;
@@ -353,8 +365,8 @@ TEST_F(DpiE2e, At96144And192DpiNothingIsCutOffAndTheLayoutScales) {
       EXPECT_TRUE(Scaled(c.endX, b.endX, scale)) << c.endX << " from " << b.endX;
       EXPECT_TRUE(Scaled(c.endY, b.endY, scale)) << c.endY << " from " << b.endY;
     }
-    EXPECT_TRUE(Scaled(layout.fields[0].width, base.fields[0].width, scale))
-        << layout.fields[0].width << " from " << base.fields[0].width;
+    // The status bar's fields hold a border of the system's own, which
+    // does not grow with the DPI: they are held to their texts only.
   }
 }
 #else
@@ -367,7 +379,7 @@ TEST_F(DpiE2e, AtTheDisplaysDpiNothingIsCutOff) {
   EXPECT_EQ(run.layout.clientWidth, 602);
   EXPECT_EQ(run.layout.clientHeight, 248);
   ExpectNothingCutOff(run.layout);
-  ExpectDrawnToScale(run);
+  if (run.drawn) ExpectDrawnToScale(run);
 }
 #endif
 
