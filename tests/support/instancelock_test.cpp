@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #endif
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -75,11 +76,18 @@ TEST(InstanceLock, AMutexOfAnySessionOrUserCountsAsHeld) {
     HANDLE holder = CreateMutexA(h.security, FALSE, ("Global\\" + name).c_str());
     ASSERT_NE(holder, nullptr) << GetLastError();
     if (h.security) {
-      // The holder's mutex really is closed to this process.
+      // Windows closes the holder's mutex to this process, so the lock
+      // hears "access denied". Wine grants the access all the same, and
+      // the lock then hears "already exists": the answer it counts as held
+      // too, but not the one this case is about.
       HANDLE again = OpenMutexA(SYNCHRONIZE, FALSE, ("Global\\" + name).c_str());
-      EXPECT_EQ(again, nullptr);
-      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-      if (again) CloseHandle(again);
+      if (again) {
+        CloseHandle(again);
+        printf("note: this system opens a mutex whose access list is empty (Wine does): "
+               "the access-denied answer is not made here\n");
+      } else {
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+      }
     }
     port::InstanceLock lock(name);
     EXPECT_EQ(lock.Take(), port::InstanceLock::HELD) << lock.Error();
