@@ -3,6 +3,7 @@
 include(${CMAKE_SOURCE_DIR}/cmake/windows.cmake)
 set(ZV_APP_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/artwork.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clogobundle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cwxdriverloop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_window.cpp)
@@ -25,6 +26,7 @@ if(WIN32)
   set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/win/zelvanor.rc APPEND PROPERTY
                INCLUDE_DIRECTORIES ${CMAKE_CURRENT_LIST_DIR}/win)
   zv_add_version_resource(zelvanor zelvanor "zelvanor Kahuna tally driver")
+  zv_add_manifest(zelvanor zelvanor "zelvanor Kahuna tally driver")
 else()
   add_executable(zelvanor ${CMAKE_CURRENT_LIST_DIR}/zelvanorApp.cpp)
 endif()

@@ -60,6 +60,12 @@ void DrawTurtle(wxDC& dc, int cx, int cy, int r) {
   dc.DrawEllipse(cx - lamp / 2, cy - r - head * 2 / 3 + head / 4, lamp, lamp);
 }
 
+wxFont LogoFont(double points, wxFontWeight weight) {
+  wxFont font(13, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, weight);
+  font.SetFractionalPointSize(points);
+  return font;
+}
+
 void DrawCentredText(wxDC& dc, const wxString& text, int width, int y) {
   wxCoord w = 0, h = 0;
   dc.GetTextExtent(text, &w, &h);
@@ -68,10 +74,20 @@ void DrawCentredText(wxDC& dc, const wxString& text, int width, int y) {
 
 }  // namespace
 
-wxBitmap MakeLogoBitmap() {
-  wxBitmap bitmap(LOGO_WIDTH, LOGO_HEIGHT, 24);
+wxBitmap MakeLogoBitmap(const wxSize& size) {
+  wxBitmap bitmap(size.x, size.y, 24);
   {
     wxMemoryDC dc(bitmap);
+    // Drawn in the coordinates of the 96-dpi logo, scaled to the size asked.
+    const double scaleX = static_cast<double>(size.x) / LOGO_WIDTH;
+    const double scaleY = static_cast<double>(size.y) / LOGO_HEIGHT;
+    if (scaleX != 1.0 || scaleY != 1.0) dc.SetUserScale(scaleX, scaleY);
+    // Windows sizes a font in points by the screen's dots per inch as well,
+    // which the scale already holds: there the points are those of 96 dpi.
+    double points = 1.0;
+#ifdef __WXMSW__
+    points = 96.0 / dc.GetPPI().y;
+#endif
     FillGradient(dc, LOGO_WIDTH, LOGO_HEIGHT, wxColour(12, 36, 70), wxColour(20, 86, 118));
 
     // Studio floor lines.
@@ -82,10 +98,10 @@ wxBitmap MakeLogoBitmap() {
 
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     dc.SetTextForeground(wxColour(240, 244, 250));
-    dc.SetFont(wxFont(13, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
+    dc.SetFont(LogoFont(13 * points, wxFONTWEIGHT_BOLD));
     DrawCentredText(dc, "ZELVANOR", LOGO_WIDTH, 156);
     dc.SetTextForeground(wxColour(170, 205, 230));
-    dc.SetFont(wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    dc.SetFont(LogoFont(8 * points, wxFONTWEIGHT_NORMAL));
     DrawCentredText(dc, "Kahuna tally driver", LOGO_WIDTH, 178);
 
     // A thin tally strip along the bottom: red, green, red.

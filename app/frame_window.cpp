@@ -1,11 +1,18 @@
 // Construction of the main window: a fixed-size frame with the logo, the two
 // counter group boxes, the connection indicator bar, the message list, the
-// menus, a one-field status bar and the display's timers; the handlers of
+// menus, a two-field status bar and the display's timers; the handlers of
 // the menus and the window close, which tell the driver what the user chose;
 // and the traffic counters, read from the driver every second.
+//
+// The layout is fixed in pixels of a 96-dpi screen (device-independent
+// pixels) and turned into the screen's own with FromDIP, as the fonts are
+// sized in points: on a screen of 144 or 192 dpi the window and everything
+// in it grow together and the text keeps its room. GTK's pixels are already
+// independent of the DPI, so there the numbers are the pixels themselves.
 #include <cstdio>
 #include <memory>
 
+#include <wx/dcclient.h>
 #include <wx/intl.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
@@ -20,6 +27,7 @@
 #endif
 
 #include "app/artwork.h"
+#include "app/clogobundle.h"
 #include "app/frametext.h"
 #include "app/zelvanorFrame.h"
 #include "driver/cdriver.h"
@@ -57,23 +65,45 @@ const long ID_TIMER_COUNTERS = wxNewId();
 const long ID_TIMER_LINES = wxNewId();
 const long ID_TIMER_SPARE = wxNewId();
 
-// Client area of the window; nothing is laid out by sizers.
+// Client area of the window (device-independent pixels); nothing is laid
+// out by sizers.
 const int CLIENT_WIDTH = 602;
 // Room for "Status : Disconnected" in the status bar; the tally takes the rest.
 const int STATUS_CONNECTION_WIDTH = 150;
 const int CLIENT_HEIGHT = 248;
+
+// Where each control sits in the client area (device-independent pixels).
+const wxRect NET_GROUP_AT(160, 0, 208, 48);
+const wxRect DEV_GROUP_AT(384, 0, 208, 48);
+const wxRect LOGO_AT(0, 0, LOGO_WIDTH, LOGO_HEIGHT);
+const wxRect LIST_AT(152, 56, 448, 152);
+const wxRect SHIM_AT(144, 0, 8, 208);
+const wxRect NET_TX_AT(192, 24, 64, 16);
+const wxRect DEV_TX_AT(416, 24, 64, 16);
+const wxRect NET_RX_AT(296, 24, 64, 16);
+const wxRect DEV_RX_AT(520, 24, 64, 16);
+const wxRect NET_TX_LABEL_AT(168, 24, 24, 16);
+const wxRect DEV_TX_LABEL_AT(392, 24, 24, 16);
+const wxRect NET_RX_LABEL_AT(272, 24, 24, 16);
+const wxRect DEV_RX_LABEL_AT(496, 24, 24, 16);
+const wxRect INDICATOR_AT(152, 52, 448, 4);
+
+// The longest text each status field shows: its room is checked against it.
+const char* const STATUS_LONGEST[] = {"Status : Disconnected", ""};
 
 // A text that sits inside a group box. On Windows a group box paints over
 // sibling controls whenever it repaints alone, so there the text is the
 // box's child (at the same place on the screen); GTK draws them right as
 // siblings of the box.
 wxStaticText* GroupText(wxStaticBox* box, wxWindowID id, const wxString& label,
-                        const wxPoint& framePosition, const wxSize& size, long style,
-                        const char* name) {
+                        const wxRect& frameRect, long style, const char* name) {
+  const wxWindow* frame = box->GetParent();
+  const wxPoint at = frame->FromDIP(frameRect.GetPosition());
+  const wxSize size = frame->FromDIP(frameRect.GetSize());
 #ifdef __WXMSW__
-  return new wxStaticText(box, id, label, framePosition - box->GetPosition(), size, style, name);
+  return new wxStaticText(box, id, label, at - box->GetPosition(), size, style, name);
 #else
-  return new wxStaticText(box->GetParent(), id, label, framePosition, size, style, name);
+  return new wxStaticText(box->GetParent(), id, label, at, size, style, name);
 #endif
 }
 
@@ -103,12 +133,8 @@ zelvanorFrame::zelvanorFrame(wxWindow* parent, wxWindowID id)
   BuildMenus();
   BuildStatusBar();
 
-  // GTK and Windows keep the menu bar and the status bar outside the client
-  // area, and their heights and the frame borders differ from system to
-  // system, so the frame is sized from the client area (once both bars are
-  // attached) and then fixed at whatever outer size that gives.
-  SetClientSize(CLIENT_WIDTH, CLIENT_HEIGHT);
-  SetSizeHints(GetSize(), GetSize());
+  // Once both bars are attached.
+  FixSize();
 
   StartTimers();
   ConnectHandlers();
@@ -129,58 +155,156 @@ void zelvanorFrame::Attach(cdriver* driver) {
 }
 
 void zelvanorFrame::BuildControls() {
-  m_netGroupBox = new wxStaticBox(this, ID_NETGROUPBOX, _("BNCS Messages"), wxPoint(160, 0),
-                                  wxSize(208, 48), 0, "ID_NETGROUPBOX");
+  m_netGroupBox = new wxStaticBox(this, ID_NETGROUPBOX, _("BNCS Messages"), At(NET_GROUP_AT),
+                                  SizeOf(NET_GROUP_AT), 0, "ID_NETGROUPBOX");
   m_netGroupBox->SetFont(ArialFont(10));
-  m_devGroupBox = new wxStaticBox(this, ID_DEVGROUPBOX, _("Kahuna Messages"), wxPoint(384, 0),
-                                  wxSize(208, 48), 0, "ID_DEVGROUPBOX");
+  Remember(m_netGroupBox, NET_GROUP_AT);
+  m_devGroupBox = new wxStaticBox(this, ID_DEVGROUPBOX, _("Kahuna Messages"), At(DEV_GROUP_AT),
+                                  SizeOf(DEV_GROUP_AT), 0, "ID_DEVGROUPBOX");
   m_devGroupBox->SetFont(ArialFont(10));
+  Remember(m_devGroupBox, DEV_GROUP_AT);
 
-  m_logo = new wxStaticBitmap(this, ID_LOGOBITMAP, wxNullBitmap, wxPoint(0, 0),
-                              wxSize(LOGO_WIDTH, LOGO_HEIGHT), 0, "ID_LOGOBITMAP");
+  m_logo = new wxStaticBitmap(this, ID_LOGOBITMAP, wxNullBitmap, At(LOGO_AT), SizeOf(LOGO_AT), 0,
+                              "ID_LOGOBITMAP");
+  Remember(m_logo, LOGO_AT);
 
-  m_listBox = new wxListBox(this, ID_LISTBOX1, wxPoint(152, 56), wxSize(448, 152), 0, nullptr,
+  m_listBox = new wxListBox(this, ID_LISTBOX1, At(LIST_AT), SizeOf(LIST_AT), 0, nullptr,
                             wxBORDER_NONE, wxDefaultValidator, "ID_LISTBOX1");
   m_listBox->SetFont(ArialFont(8));
+  Remember(m_listBox, LIST_AT);
 
-  m_verticalShim = new wxStaticText(this, ID_VERTICALSHIM, wxEmptyString, wxPoint(144, 0),
-                                    wxSize(8, 208), wxST_NO_AUTORESIZE, "ID_VERTICALSHIM");
+  m_verticalShim = new wxStaticText(this, ID_VERTICALSHIM, wxEmptyString, At(SHIM_AT),
+                                    SizeOf(SHIM_AT), wxST_NO_AUTORESIZE, "ID_VERTICALSHIM");
   m_verticalShim->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+  Remember(m_verticalShim, SHIM_AT);
 
   const long counterStyle = wxALIGN_CENTRE | wxST_NO_AUTORESIZE;
-  m_netTx = GroupText(m_netGroupBox, ID_NETTX, _("00000000"), wxPoint(192, 24),
-                      wxSize(64, 16), counterStyle, "ID_NETTX");
-  m_netTx->SetFont(ArialFont(10));
-  m_devTx = GroupText(m_devGroupBox, ID_DEVTX, _("00000000"), wxPoint(416, 24),
-                      wxSize(64, 16), counterStyle, "ID_DEVTX");
-  m_devTx->SetFont(ArialFont(10));
-  m_netRx = GroupText(m_netGroupBox, ID_NETRX, _("00000000"), wxPoint(296, 24),
-                      wxSize(64, 16), counterStyle, "ID_NETRX");
-  m_netRx->SetFont(ArialFont(10));
-  m_devRx = GroupText(m_devGroupBox, ID_DEVRX, _("00000000"), wxPoint(520, 24),
-                      wxSize(64, 16), counterStyle, "ID_DEVRX");
-  m_devRx->SetFont(ArialFont(10));
+  m_netTx = GroupText(m_netGroupBox, ID_NETTX, _("00000000"), NET_TX_AT, counterStyle, "ID_NETTX");
+  m_devTx = GroupText(m_devGroupBox, ID_DEVTX, _("00000000"), DEV_TX_AT, counterStyle, "ID_DEVTX");
+  m_netRx = GroupText(m_netGroupBox, ID_NETRX, _("00000000"), NET_RX_AT, counterStyle, "ID_NETRX");
+  m_devRx = GroupText(m_devGroupBox, ID_DEVRX, _("00000000"), DEV_RX_AT, counterStyle, "ID_DEVRX");
+  const struct {
+    wxStaticText* text;
+    const wxRect& at;
+  } counters[] = {{m_netTx, NET_TX_AT}, {m_devTx, DEV_TX_AT}, {m_netRx, NET_RX_AT},
+                  {m_devRx, DEV_RX_AT}};
+  for (const auto& c : counters) {
+    c.text->SetFont(ArialFont(10));
+    Remember(c.text, c.at);
+  }
 
   const long labelStyle = wxALIGN_RIGHT | wxST_NO_AUTORESIZE;
-  wxStaticText* netTxLabel =
-      GroupText(m_netGroupBox, ID_NETTXLABEL, _("Tx "), wxPoint(168, 24),
-                wxSize(24, 16), labelStyle, "ID_NETTXLABEL");
-  netTxLabel->SetFont(ArialFont(10));
-  wxStaticText* devTxLabel =
-      GroupText(m_devGroupBox, ID_DEVTXLABEL, _("Tx "), wxPoint(392, 24),
-                wxSize(24, 16), labelStyle, "ID_DEVTXLABEL");
-  devTxLabel->SetFont(ArialFont(10));
-  wxStaticText* netRxLabel =
-      GroupText(m_netGroupBox, ID_NETRXLABEL, _("Rx "), wxPoint(272, 24),
-                wxSize(24, 16), labelStyle, "ID_NETRXLABEL");
-  netRxLabel->SetFont(ArialFont(10));
-  wxStaticText* devRxLabel =
-      GroupText(m_devGroupBox, ID_DEVRXLABEL, _("Rx "), wxPoint(496, 24),
-                wxSize(24, 16), labelStyle, "ID_DEVRXLABEL");
-  devRxLabel->SetFont(ArialFont(10));
+  const struct {
+    wxStaticBox* box;
+    long id;
+    const char* label;
+    const wxRect& at;
+    const char* name;
+  } labels[] = {
+      {m_netGroupBox, ID_NETTXLABEL, "Tx ", NET_TX_LABEL_AT, "ID_NETTXLABEL"},
+      {m_devGroupBox, ID_DEVTXLABEL, "Tx ", DEV_TX_LABEL_AT, "ID_DEVTXLABEL"},
+      {m_netGroupBox, ID_NETRXLABEL, "Rx ", NET_RX_LABEL_AT, "ID_NETRXLABEL"},
+      {m_devGroupBox, ID_DEVRXLABEL, "Rx ", DEV_RX_LABEL_AT, "ID_DEVRXLABEL"},
+  };
+  for (const auto& l : labels) {
+    wxStaticText* label = GroupText(l.box, l.id, wxGetTranslation(l.label), l.at, labelStyle, l.name);
+    label->SetFont(ArialFont(10));
+    Remember(label, l.at);
+  }
 
-  m_indicator = new wxStaticText(this, ID_STATICTEXT1, wxEmptyString, wxPoint(152, 52),
-                                 wxSize(448, 4), 0, "ID_STATICTEXT1");
+  m_indicator = new wxStaticText(this, ID_STATICTEXT1, wxEmptyString, At(INDICATOR_AT),
+                                 SizeOf(INDICATOR_AT), 0, "ID_STATICTEXT1");
+  Remember(m_indicator, INDICATOR_AT);
+}
+
+wxPoint zelvanorFrame::At(const wxRect& dips) const { return FromDIP(dips.GetPosition()); }
+
+wxSize zelvanorFrame::SizeOf(const wxRect& dips) const { return FromDIP(dips.GetSize()); }
+
+void zelvanorFrame::Remember(wxWindow* control, const wxRect& dips) {
+  m_placements.push_back(Placement{control, dips, control->GetFont().GetFractionalPointSize()});
+}
+
+// The controls again where the layout puts them, for the DPI the window has
+// now: a window that moves to a screen of another DPI gets its fonts and its
+// logo redrawn by the GUI library, but its controls stay where they were.
+void zelvanorFrame::PlaceControls() {
+  for (const Placement& p : m_placements) {
+    wxPoint at = At(p.dips);
+    // A group box's texts are its children on Windows.
+    if (p.control->GetParent() != this) at -= p.control->GetParent()->GetPosition();
+    p.control->SetSize(wxRect(at, SizeOf(p.dips)));
+  }
+}
+
+// GTK and Windows keep the menu bar and the status bar outside the client
+// area, and their heights and the frame borders differ from system to
+// system, so the frame is sized from the client area (once both bars are
+// attached) and then fixed at whatever outer size that gives.
+void zelvanorFrame::FixSize() {
+  FitTexts();
+  SetSizeHints(wxDefaultSize, wxDefaultSize);
+  int widths[2] = {FromDIP(STATUS_CONNECTION_WIDTH), -1};
+  m_statusBar->SetStatusWidths(2, widths);
+  SetClientSize(FromDIP(wxSize(CLIENT_WIDTH, CLIENT_HEIGHT)));
+  SetSizeHints(GetSize(), GetSize());
+}
+
+// Glyphs are fitted to whole pixels, so a text in points is not always its
+// 96-dpi width times the scale: the counters, which fill their place at 96
+// dpi, come out a few pixels too wide at 192 under some fonts. Such a text's
+// font is made smaller by half points until the text fits; at the next DPI
+// every font starts from its own size again.
+void zelvanorFrame::FitTexts() {
+  for (const Placement& p : m_placements) {
+    const wxString label = p.control->GetLabel();
+    if (label.empty()) continue;
+    wxFont font = p.control->GetFont();
+    if (font.GetFractionalPointSize() != p.points) {
+      font.SetFractionalPointSize(p.points);
+      p.control->SetFont(font);
+    }
+    const int room = p.control->GetSize().x;
+    while (p.control->GetTextExtent(label).x > room && font.GetFractionalPointSize() > 6) {
+      font.SetFractionalPointSize(font.GetFractionalPointSize() - 0.5);
+      p.control->SetFont(font);
+    }
+  }
+}
+
+void zelvanorFrame::OnDpiChanged(wxDPIChangedEvent& event) {
+  PlaceControls();
+  FixSize();
+  event.Skip();
+}
+
+// One line per control that shows text: its size, the size of the longest
+// text it shows in its font, and where it ends in the client area; then one
+// per status field. Nothing more than what the GUI library measures.
+wxString zelvanorFrame::LayoutReport() const {
+  const wxSize client = GetClientSize();
+  const wxSize dpi = GetDPI();
+  wxString report = wxString::Format("layout dpi %d client %dx%d\n", dpi.y, client.x, client.y);
+  for (const Placement& p : m_placements) {
+    const wxString label = p.control->GetLabel();
+    const wxSize text = label.empty() ? wxSize(0, 0) : p.control->GetTextExtent(label);
+    const wxRect rect(p.control->GetParent() == this
+                          ? p.control->GetPosition()
+                          : p.control->GetPosition() + p.control->GetParent()->GetPosition(),
+                      p.control->GetSize());
+    report += wxString::Format("layout control %s size %dx%d text %dx%d end %d,%d \"%s\"\n",
+                               p.control->GetName(), rect.width, rect.height, text.x, text.y,
+                               rect.GetRight() + 1, rect.GetBottom() + 1, label);
+  }
+  for (int i = 0; i < m_statusBar->GetFieldsCount(); ++i) {
+    wxRect field;
+    m_statusBar->GetFieldRect(i, field);
+    const wxString longest = STATUS_LONGEST[i];
+    const wxSize text = longest.empty() ? wxSize(0, 0) : m_statusBar->GetTextExtent(longest);
+    report += wxString::Format("layout status %d size %dx%d text %dx%d \"%s\"\n", i, field.width,
+                               field.height, text.x, text.y, longest);
+  }
+  return report + "layout end\n";
 }
 
 void zelvanorFrame::BuildMenus() {
@@ -226,7 +350,7 @@ void zelvanorFrame::BuildMenus() {
 void zelvanorFrame::BuildStatusBar() {
   m_statusBar = new wxStatusBar(this, ID_STATUSBAR1, 0, "ID_STATUSBAR1");
   // The connection, then the tally at a glance in the rest of the width.
-  int widths[2] = {STATUS_CONNECTION_WIDTH, -1};
+  int widths[2] = {FromDIP(STATUS_CONNECTION_WIDTH), -1};
   int styles[2] = {wxSB_NORMAL, wxSB_NORMAL};
   m_statusBar->SetFieldsCount(2, widths);
   m_statusBar->SetStatusStyles(2, styles);
@@ -255,6 +379,7 @@ void zelvanorFrame::ConnectHandlers() {
   Bind(wxEVT_TIMER, &zelvanorFrame::OnLineTimer, this, ID_TIMER_LINES);
   Bind(wxEVT_TIMER, &zelvanorFrame::OnSpareTimer, this, ID_TIMER_SPARE);
   Bind(wxEVT_CLOSE_WINDOW, &zelvanorFrame::OnClose, this);
+  Bind(wxEVT_DPI_CHANGED, &zelvanorFrame::OnDpiChanged, this);
 }
 
 void zelvanorFrame::SetArtwork() {
@@ -266,7 +391,8 @@ void zelvanorFrame::SetArtwork() {
 #else
   SetIcon(MakeAppIcon());
 #endif
-  m_logo->SetBitmap(MakeLogoBitmap());
+  // Drawn for the window's DPI, and again when that changes.
+  m_logo->SetBitmap(clogobundle::Make());
 }
 
 void zelvanorFrame::LoadExceptionHandler() {

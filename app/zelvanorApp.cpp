@@ -109,5 +109,11 @@ bool zelvanorApp::OnInit() {
   driver_->Start(argc > 1 ? argument.utf8_str().data() : nullptr);
   frame->Show();
   SetTopWindow(frame);
+  // Asked for by the tests that check the window at several DPIs from
+  // outside: what the layout gave, on standard error.
+  if (getenv("ZELVANOR_LAYOUT_REPORT") != nullptr) {
+    fputs(frame->LayoutReport().utf8_str(), stderr);
+    fflush(stderr);
+  }
   return true;
 }

@@ -31,6 +31,7 @@ class wxStaticText;
 class wxStatusBar;
 class wxCloseEvent;
 class wxCommandEvent;
+class wxDPIChangedEvent;
 
 class cdriver;
 
@@ -53,11 +54,38 @@ class zelvanorFrame : public wxFrame, public cdriverview {
   void ShowMessageBox(const char* text, const char* caption, bool fault) override;
   void Leaving() override;
 
+  // What the layout gave, as the GUI library measures it: the DPI and the
+  // client size, then per control that shows text its size, the size of its
+  // text and where it ends, then per status field its size and that of the
+  // longest text it shows. Lines "layout ...", the last "layout end". For
+  // checking from outside that no text is cut off at any DPI.
+  wxString LayoutReport() const;
+
  private:
+  // A control's place in the client area in device-independent pixels.
+  struct Placement {
+    wxWindow* control;
+    wxRect dips;
+    double points;  // the size of its font as made
+  };
+
   // construction (frame_window.cpp)
   void BuildControls();
   void BuildMenus();
   void BuildStatusBar();
+  // The position and size in the screen's pixels of a place in
+  // device-independent pixels.
+  wxPoint At(const wxRect& dips) const;
+  wxSize SizeOf(const wxRect& dips) const;
+  // Keeps a control's place for the next change of DPI.
+  void Remember(wxWindow* control, const wxRect& dips);
+  void PlaceControls();
+  // Makes a text's font smaller where at this DPI the text would not fit.
+  void FitTexts();
+  // The client area and the status fields for the DPI now, the outer size
+  // fixed at what that gives.
+  void FixSize();
+  void OnDpiChanged(wxDPIChangedEvent& event);
   void StartTimers();
   void ConnectHandlers();
   void SetArtwork();
@@ -108,6 +136,8 @@ class zelvanorFrame : public wxFrame, public cdriverview {
   wxTimer m_lineTimer;
   wxTimer m_counterTimer;
   wxTimer m_spareTimer;
+  // Every control but the status bar, in the order of creation.
+  std::vector<Placement> m_placements;
 
   // The newest LIST_LIMIT lines not yet in the list, a ring indexed by the
   // count (its texts keep their buffers, so a line allocates nothing after a

@@ -18,3 +18,24 @@ function(zv_add_version_resource target name description)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/version.rc.in ${_rc} @ONLY)
   target_sources(${target} PRIVATE ${_rc})
 endfunction()
+
+# Gives a Windows program its own manifest (cmake/program.manifest.in): its
+# name and version, the amd64 architecture, the common controls 6,
+# per-monitor DPI awareness and the Windows versions it was made for. A
+# program that includes wx/msw/wx.rc defines wxUSE_NO_MANIFEST there, or
+# the two manifests clash. Does nothing on other systems.
+function(zv_add_manifest target name description)
+  if(NOT WIN32)
+    return()
+  endif()
+  set(ZV_MANIFEST_NAME "${name}")
+  set(ZV_MANIFEST_FILE "${name}.exe")
+  set(ZV_MANIFEST_DESCRIPTION "${description}")
+  set(ZV_MANIFEST_PATH ${CMAKE_CURRENT_BINARY_DIR}/${name}.manifest)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/program.manifest.in ${ZV_MANIFEST_PATH} @ONLY)
+  set(_rc ${CMAKE_CURRENT_BINARY_DIR}/${name}_manifest.rc)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/manifest.rc.in ${_rc} @ONLY)
+  # windres does not see the file it includes: rebuild when it changes.
+  set_property(SOURCE ${_rc} APPEND PROPERTY OBJECT_DEPENDS ${ZV_MANIFEST_PATH})
+  target_sources(${target} PRIVATE ${_rc})
+endfunction()

@@ -32,7 +32,10 @@ InstanceLock::Result InstanceLock::Take() {
     error_ = "cannot make " + folder + ": " + strerror(errno);
     return result_ = FAILED;
   }
-  const int fd = open(where_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  int fd = open(where_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // The file of another user's holder need not be writable by this one; an
+  // flock takes any descriptor, so reading is enough to find it held.
+  if (fd < 0 && errno == EACCES) fd = open(where_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error_ = "cannot open " + where_ + ": " + strerror(errno);
     return result_ = FAILED;

@@ -1,8 +1,9 @@
 // A lock that one process of a workstation holds at a time, by name; the
-// system lets it go when the holder ends, however it ends. On Windows a named
-// mutex of the session ("Local\\<name>"); on Linux an flock on
-// <prefix>/locks/<name>.lock, so that programs on different prefixes (the
-// workstations of the tests) never meet. The lock file stays when released:
+// system lets it go when the holder ends, however it ends, and whichever user
+// or session it belongs to. On Windows a named mutex seen by every session
+// ("Global\\<name>"); on Linux an flock on <prefix>/locks/<name>.lock, so
+// that programs on different prefixes (the workstations of the tests) never
+// meet. The lock file stays when released:
 // removing it would let a later holder lock a file that no longer has a name.
 #pragma once
 #include <string>

@@ -8,7 +8,7 @@
 # run under Wine beside the native mixer simulator: tests "Wine.<suite>.<test>".
 set(ZV_WINDOWS_BUILD_DIR "" CACHE PATH "A Windows build of this tree, for the tests under Wine")
 
-set(_zv_e2e_suites slots connection window badinput latency flood tsl)
+set(_zv_e2e_suites slots connection window dpi badinput latency flood tsl)
 
 # The TSL test listens with an npm package written by others, installed once
 # into a cache outside the checkout by a set-up test that the TSL tests
@@ -50,6 +50,10 @@ if(ZV_GUI AND NOT WIN32)
   gtest_discover_tests(e2e_flood DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
   gtest_discover_tests(e2e_window DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240
                        RESOURCE_LOCK x_focus)
+  # On an X server of its own: no lock on the shared display. Its
+  # screenshots are kept in the build folder.
+  target_compile_definitions(e2e_dpi PRIVATE ZV_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/artifacts/dpi")
+  gtest_discover_tests(e2e_dpi DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240)
 
   # Faults made with the machine's help (namespaces, read-only folders, a full
   # file system, a mixer that flaps or swallows connects): Linux only, since
@@ -102,6 +106,10 @@ if(NOT WIN32 AND ZV_WINDOWS_BUILD_DIR)
                        PROPERTIES TIMEOUT 400)
   gtest_discover_tests(e2e_wine_window TEST_PREFIX "Wine." DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 400 RESOURCE_LOCK x_focus)
+  target_compile_definitions(e2e_wine_dpi PRIVATE
+    ZV_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/artifacts/dpi-wine")
+  gtest_discover_tests(e2e_wine_dpi TEST_PREFIX "Wine." DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 400)
   gtest_discover_tests(e2e_wine_flood TEST_PREFIX "Wine." DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 900)
 endif()

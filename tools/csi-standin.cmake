@@ -14,4 +14,5 @@ add_executable(csi-standin
 target_link_libraries(csi-standin PRIVATE zv_csi zv_support zv_platform)
 include(${CMAKE_SOURCE_DIR}/cmake/windows.cmake)
 zv_add_version_resource(csi-standin csi-standin "zelvanor CSI client stand-in")
+zv_add_manifest(csi-standin csi-standin "zelvanor CSI client stand-in")
 install(TARGETS csi-standin RUNTIME DESTINATION bin)

@@ -1,13 +1,16 @@
-// The lock as a named mutex of the session. Only its existence counts: it is
+// The lock as a named mutex of the machine. Only its existence counts: it is
 // never owned, and goes with the last handle to it, which the system closes
-// when the holder ends.
+// when the holder ends. "Global\\" puts it where every session sees it (the
+// console's, a remote desktop's, a service's); a session's own "Local\\"
+// would let a driver started over remote desktop miss the console's. Unlike
+// a file mapping, a mutex needs no privilege to be made there.
 #include "platform/instancelock.h"
 
 #include "platform/win/winheaders.h"
 
 namespace port {
 
-InstanceLock::InstanceLock(const std::string& name) : where_("Local\\" + name) {}
+InstanceLock::InstanceLock(const std::string& name) : where_("Global\\" + name) {}
 
 InstanceLock::~InstanceLock() {
   if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
@@ -23,8 +26,8 @@ InstanceLock::Result InstanceLock::Take() {
     return result_ = TAKEN;
   }
   if (handle != nullptr) CloseHandle(handle);
-  // A mutex made by a process of another user (or an elevated one) in this
-  // session exists too, but may not be opened.
+  // A mutex made by a process of another user (or an elevated one), in any
+  // session, exists too, but this process may not open it.
   if (error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED) return result_ = HELD;
   error_ = "cannot make the mutex " + where_ + ": system error " + std::to_string(error);
   return result_ = FAILED;

@@ -86,6 +86,32 @@ TEST_F(Frame, ControlsSitWhereTheLayoutPutsThem) {
   EXPECT_EQ(bar->GetFieldsCount(), 2);
 }
 
+// A window that moves to a screen of another DPI gets its fonts redrawn by
+// the GUI library but not its controls moved: the frame lays them out again
+// and fixes its size anew. (GTK's pixels do not depend on the DPI, so here
+// the layout it comes back to is the 96-dpi one.)
+TEST_F(Frame, AChangeOfDpiLaysTheControlsOutAgain) {
+  frame_->Show();
+  wxWindow* counter = Control(frame_, "ID_NETTX");
+  wxWindow* list = Control(frame_, "ID_LISTBOX1");
+  ASSERT_TRUE(counter && list);
+  const wxRect counterAt = counter->GetRect(), listAt = list->GetRect();
+  const wxSize frameSize = frame_->GetSize();
+  counter->SetSize(wxRect(1, 1, 10, 10));
+  list->SetSize(wxRect(5, 5, 50, 50));
+  frame_->SetSizeHints(wxDefaultSize, wxDefaultSize);
+  frame_->SetSize(frameSize + wxSize(40, 30));
+
+  wxDPIChangedEvent event(wxSize(96, 96), wxSize(192, 192));
+  event.SetEventObject(frame_);
+  frame_->ProcessWindowEvent(event);
+  EXPECT_EQ(counter->GetRect(), counterAt);
+  EXPECT_EQ(list->GetRect(), listAt);
+  EXPECT_EQ(frame_->GetClientSize(), wxSize(602, 248));
+  EXPECT_EQ(frame_->GetMinSize(), frame_->GetSize());
+  EXPECT_EQ(frame_->GetMaxSize(), frame_->GetSize());
+}
+
 TEST_F(Frame, MenusCarryTheirLabelsHelpAndKinds) {
   wxMenuBar* bar = frame_->GetMenuBar();
   const char* const menus[] = {"&File", "&Options", "&Tools", "&Help"};

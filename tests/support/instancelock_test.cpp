@@ -3,7 +3,14 @@
 // it go with its holder, however the holder ends.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <sys/wait.h>
+#endif
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -13,7 +20,7 @@
 
 namespace {
 
-// Named for this process: on Windows the names are the whole session's,
+// Named for this process: on Windows the names are the whole machine's,
 // which other test programs share.
 std::string Name(const char* what) {
   return std::string("zv-locktest-") + std::to_string(getpid()) + "-" + what;
@@ -48,7 +55,79 @@ TEST(InstanceLockDeathTest, AHolderThatCrashesLetsItGo) {
   EXPECT_EQ(next.Take(), port::InstanceLock::TAKEN) << next.Error();
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// Held by a driver of another session or another user: the mutex is in the
+// namespace every session shares, and one this process may not open (as
+// another user's is) still counts as there.
+TEST(InstanceLock, AMutexOfAnySessionOrUserCountsAsHeld) {
+  ACL emptyAcl;
+  ASSERT_TRUE(InitializeAcl(&emptyAcl, sizeof emptyAcl, ACL_REVISION));
+  SECURITY_DESCRIPTOR nobody;
+  ASSERT_TRUE(InitializeSecurityDescriptor(&nobody, SECURITY_DESCRIPTOR_REVISION));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&nobody, TRUE, &emptyAcl, FALSE));
+  SECURITY_ATTRIBUTES closed = {sizeof closed, &nobody, FALSE};
+  const struct {
+    const char* what;
+    SECURITY_ATTRIBUTES* security;
+  } holders[] = {{"open", nullptr}, {"closed", &closed}};
+  for (const auto& h : holders) {
+    SCOPED_TRACE(h.what);
+    const std::string name = Name(h.what);
+    HANDLE holder = CreateMutexA(h.security, FALSE, ("Global\\" + name).c_str());
+    ASSERT_NE(holder, nullptr) << GetLastError();
+    if (h.security) {
+      // Windows closes the holder's mutex to this process, so the lock
+      // hears "access denied". Wine grants the access all the same, and
+      // the lock then hears "already exists": the answer it counts as held
+      // too, but not the one this case is about.
+      HANDLE again = OpenMutexA(SYNCHRONIZE, FALSE, ("Global\\" + name).c_str());
+      if (again) {
+        CloseHandle(again);
+        printf("note: this system opens a mutex whose access list is empty (Wine does): "
+               "the access-denied answer is not made here\n");
+      } else {
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+      }
+    }
+    port::InstanceLock lock(name);
+    EXPECT_EQ(lock.Take(), port::InstanceLock::HELD) << lock.Error();
+    EXPECT_EQ(lock.Where(), "Global\\" + name);
+    CloseHandle(holder);
+    port::InstanceLock later(name);
+    EXPECT_EQ(later.Take(), port::InstanceLock::TAKEN) << later.Error();
+  }
+}
+#else
+// Held by another user of the workstation: the lock file its driver made is
+// not this user's to write, and is found held all the same.
+TEST(InstanceLock, AnotherUsersHolderCountsAsHeld) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+  const std::string name = Name("user");  // this process's, also in the child
+  port::InstanceLock first(name);
+  ASSERT_EQ(first.Take(), port::InstanceLock::TAKEN) << first.Error();
+  // As a umask of 022 leaves them: others may read and enter, not write
+  // (the test's own folders; the temporary root is made for this user only).
+  std::string path = first.Where();
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  while (path.size() > TestRoot().size() && path.compare(0, TestRoot().size(), TestRoot()) == 0) {
+    path.resize(path.rfind('/'));
+    ASSERT_EQ(chmod(path.c_str(), 0755), 0) << path;
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+    port::InstanceLock second(name);
+    const port::InstanceLock::Result result = second.Take();
+    if (result == port::InstanceLock::FAILED) fprintf(stderr, "%s\n", second.Error().c_str());
+    _exit(result == port::InstanceLock::HELD ? 0 : 1 + result);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: taken, 3: failed, 10: could not become another user";
+}
+
 // Not held, not free: the caller hears why (a folder where the lock file
 // should be stands for any file that cannot be opened).
 TEST(InstanceLock, ALockFileThatCannotBeOpenedFailsWithTheReason) {
