@@ -54,7 +54,7 @@ class ctsloutput {
   bool IsHeldBack() const { return !unsent_.empty(); }
 
  private:
-  static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   void HandleNotification(SOCKET s, LPARAM lParam);
   // Encodes the on-air and off-air message of every source once.
   void BuildMessages();
