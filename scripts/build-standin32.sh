@@ -11,24 +11,14 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 
+. "$here/scripts/lib/debian.sh"
 pkgs=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 cmake ninja-build tcl dpkg-dev xz-utils)
-missing=()
-for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}" >&2
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
-fi
+zv_install_missing "${pkgs[@]}"
 
 cache=${ZV_WIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zelvanor-windows}
 mkdir -p "$cache"
 exec 9>"$cache/.lock32"
 flock 9
-. scripts/lib/debian-source.sh
 zv_source_apt "$cache"
 sqv=$(srcver sqlite3 || true)
 if [ -z "$sqv" ]; then

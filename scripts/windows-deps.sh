@@ -8,19 +8,10 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 
+. "$here/scripts/lib/debian.sh"
 pkgs=(g++-mingw-w64-x86-64-posix wine64 wine nsis cmake ninja-build tcl googletest
       xvfb xauth xdotool x11-utils zip unzip binutils-mingw-w64-x86-64 dpkg-dev xz-utils)
-missing=()
-for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}" >&2
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
-fi
+zv_install_missing "${pkgs[@]}"
 
 ver() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo none; }
 # Bump the recipe number whenever the build options below change, so that an
@@ -34,7 +25,6 @@ mkdir -p "$cache"
 exec 9>"$cache/.lock"
 flock 9
 
-. "$here/scripts/lib/debian-source.sh"
 zv_source_apt "$cache"
 wxv=$(srcver wxwidgets3.2 || true)
 sqv=$(srcver sqlite3 || true)

@@ -1,4 +1,20 @@
-# Sourced by the scripts that build from Debian's source packages.
+# Sourced by the scripts that build from Debian's packages and source
+# packages.
+
+# zv_install_missing <package>...: installs those of Debian's packages that
+# are not installed yet (through sudo when not root); says which on stderr.
+zv_install_missing() {
+  local p missing=() sudo=""
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "installing: ${missing[*]}" >&2
+  $sudo apt-get update -qq >&2
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+}
+
 # zv_source_apt <cache folder>: a private apt configuration with deb-src
 # lines under <cache>/apt, so that the machine's own stays untouched; sets
 # the array A of apt options for it.
