@@ -30,6 +30,7 @@ if(NOT WIN32 AND ZV_WINDOWS_BUILD_DIR)
     target_link_libraries(bench_wine_driver_${_b} PRIVATE zv_csi zv_mixer Threads::Threads)
     target_compile_definitions(bench_wine_driver_${_b} PRIVATE
       ZV_BENCH_WINE=1
+      ZV_WINE_PREFIX_SCRIPT="${CMAKE_SOURCE_DIR}/scripts/lib/wine-prefix.sh"
       ZELVANOR_PATH="${ZV_WINDOWS_BUILD_DIR}/app/zelvanor.exe"
       CSI_STANDIN_PATH="${ZV_WINDOWS_BUILD_DIR}/tools/csi-standin.exe"
       BENCH_REVERTIVES_PATH="${ZV_WINDOWS_BUILD_DIR}/bench/bench_revertives.exe"

@@ -88,7 +88,7 @@ std::map<std::string, std::string> DriverBench::Env() const {
 
 std::vector<std::string> DriverBench::ProgramLine(const std::string& program) {
 #ifdef ZV_BENCH_WINE
-  return {"/usr/bin/wine", program};
+  return {Wine64Loader(), program};
 #else
   return {program};
 #endif

@@ -14,13 +14,7 @@ const char kClassName[] = "bench_echo";
 
 long g_answers = 0;  // WM_COPYDATA answers that reached this process
 
-#ifdef _WIN32
-#define ZV_WNDPROC CALLBACK
-#else
-#define ZV_WNDPROC
-#endif
-
-LRESULT ZV_WNDPROC EchoProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK EchoProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == kPlain) return static_cast<LRESULT>(wParam) + 1;
   if (msg == WM_COPYDATA) {
     const COPYDATASTRUCT* in = reinterpret_cast<const COPYDATASTRUCT*>(lParam);

@@ -30,7 +30,7 @@ HWND ccopydata::FindWindowByTitle(const char* title) {
   return FindWindowA(nullptr, title);
 }
 
-LRESULT ccopydata::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK ccopydata::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ccopydata* self = (ccopydata*)HiddenWindowObject(hwnd, msg, lParam);
   if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
   if (msg == WM_COPYDATA) {

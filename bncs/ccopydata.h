@@ -35,7 +35,7 @@ class ccopydata {
   int32_t GetInstanceId() const { return instanceId_; }
 
  private:
-  static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
   HWND window_;
   ccopydataendpoint endpoint_;

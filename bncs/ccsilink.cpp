@@ -158,7 +158,7 @@ LRESULT ccsilink::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-LRESULT ccsilink::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK ccsilink::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ccsilink* self = (ccsilink*)HiddenWindowObject(hwnd, msg, lParam);
   if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);
   return self->HandleMessage(msg, wParam, lParam);

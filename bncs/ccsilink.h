@@ -144,7 +144,7 @@ class ccsilink : public ccallback {
   ccallback* GetOwner() const { return owner_; }
 
  private:
-  static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   // The low 16 bits of the link window: the parameter of the status,
   // announce and triple messages.

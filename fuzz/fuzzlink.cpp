@@ -47,7 +47,7 @@ LRESULT FuzzLink::Send(UINT msg, WPARAM wParam, LPARAM lParam) {
   return SendMessageA(link_->GetLinkWindow(), msg, wParam, lParam);
 }
 
-LRESULT FuzzLink::PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK FuzzLink::PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   FuzzLink* self = static_cast<FuzzLink*>(HiddenWindowObject(hwnd, msg, lParam));
   if (self == nullptr) return DefWindowProcA(hwnd, msg, wParam, lParam);
   if (msg == WM_COPYDATA) {

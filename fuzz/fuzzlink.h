@@ -30,7 +30,7 @@ class FuzzLink : public ccallback {
   LRESULT Send(UINT msg, WPARAM wParam, LPARAM lParam);
 
  private:
-  static LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK PeerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
   ccsilink* link_;
   HWND peer_;

@@ -100,7 +100,7 @@ int ctcp::Init(ccallback* owner, int32_t instanceId, int32_t terminatorMode,
   return 0;
 }
 
-LRESULT ctcp::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK ctcp::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ctcp* self = static_cast<ctcp*>(HiddenWindowObject(hwnd, msg, lParam));
   if (msg == WM_CREATE) return 0;
   if (msg == TCP_NOTIFY_MESSAGE) {

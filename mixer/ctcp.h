@@ -80,7 +80,7 @@ class ctcp {
   HWND Window() const { return window_; }
 
  private:
-  static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   void HandleNotification(SOCKET s, LPARAM lParam);
   void ReadData(SOCKET s);
   // The peer has closed: bytes it sent before may still wait unread.

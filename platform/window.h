@@ -47,7 +47,10 @@ inline void CloseBus() {}
 #define COLOR_BTNFACE 15
 #define GWLP_USERDATA (-21)
 
-typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+// Window procedures are stdcall on 32-bit Windows, and the code says so with
+// CALLBACK; this system has one calling convention.
+#define CALLBACK
+typedef LRESULT (CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 
 struct WNDCLASSA {
   UINT style;

@@ -60,9 +60,10 @@ wb="$win/bench"
 # Windows build, with its wineserver kept up for the run (and ended before
 # the X server goes). The driver benchmarks under Wine make light prefixes of
 # their own.
+. scripts/lib/wine.sh
 export WINEPREFIX="$PWD/$win/wine-bench" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
-[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
+zv_wine_prefix
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
@@ -76,11 +77,11 @@ run() {  # name, program and arguments: output to $out/<name>.txt
   fi
 }
 run rt-linux "$lb/bench_bus_roundtrip" "$n_rt"
-run rt-wine wine "$wb/bench_sendmessage.exe" "$n_rt_wine"
+run rt-wine "$zv_wine64" "$wb/bench_sendmessage.exe" "$n_rt_wine"
 run rev-linux "$lb/bench_revertives" "$n_rev"
-run rev-wine wine "$wb/bench_revertives.exe" "$n_rev_wine"
+run rev-wine "$zv_wine64" "$wb/bench_revertives.exe" "$n_rev_wine"
 run framer-linux "$lb/bench_framer" "$mb"
-run framer-wine wine "$wb/bench_framer.exe" "$mb"
+run framer-wine "$zv_wine64" "$wb/bench_framer.exe" "$mb"
 run poll-linux "$lb/bench_driver_poll" "$polls"
 run poll-wine "$lb/bench_wine_driver_poll" "$polls_wine"
 run latency-linux "$lb/bench_driver_latency" "$changes"

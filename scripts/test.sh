@@ -74,6 +74,9 @@ if [ "${ZV_WINDOWS:-1}" != 0 ]; then
   export ZV_WIN_BUILD_DIR=${ZV_WIN_BUILD_DIR:-build-windows}
   begin "Windows build and package"
   bash scripts/build-windows.sh --tests
+  # The CSI client stand-in for 32-bit Windows too, for the test of the
+  # 64-bit driver with a 32-bit client (run where the 32-bit Wine is).
+  bash scripts/build-standin32.sh
   windir="$PWD/$ZV_WIN_BUILD_DIR"
   version=$(sed -n 's/^#define DRIVER_VERSION "\(.*\)"/\1/p' driver/driverinfo.h)
   package="zelvanor-$version-windows-x64"
@@ -95,13 +98,16 @@ if [ "${ZV_WINDOWS:-1}" != 0 ]; then
   # Connection reset by peer") before any of its own code runs; only then are
   # the failed programs run once more. Among the tests is the installer's
   # (tests/package/installer_check.sh), given the setup program in ZV_SETUP.
+  # Every program starts through Wine's 64-bit loader (scripts/lib/wine.sh).
   (
+    . scripts/lib/wine.sh
     export WINEPREFIX="$windir/wine-tests" WINEARCH=win64 WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
-    export ZV_SETUP="$PWD/dist/$package-setup.exe" ZV_RESULTS="$results"
+    export ZV_SETUP="$PWD/dist/$package-setup.exe" ZV_RESULTS="$results" ZV_WINE64="$zv_wine64"
+    zv_wine_prefix
     cd "$windir"
-    "${xvfb[@]}" sh -c '[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1; wineserver -p;
-      wine cmd /c exit >/dev/null 2>&1 </dev/null;
+    "${xvfb[@]}" sh -c 'wineserver -p;
+      "$ZV_WINE64" cmd /c exit >/dev/null 2>&1 </dev/null;
       ctest --output-on-failure -j2 --timeout 300 >ctest-wine.log 2>&1; rc=$?; cat ctest-wine.log;
       cp ctest-wine.log "$ZV_RESULTS/wine.log";
       if [ $rc -ne 0 ] && grep -q "wine client error" ctest-wine.log; then

@@ -8,19 +8,10 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 
+. "$here/scripts/lib/debian.sh"
 pkgs=(g++-mingw-w64-x86-64-posix wine64 wine nsis cmake ninja-build tcl googletest
       xvfb xauth xdotool x11-utils zip unzip binutils-mingw-w64-x86-64 dpkg-dev xz-utils)
-missing=()
-for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}" >&2
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
-fi
+zv_install_missing "${pkgs[@]}"
 
 ver() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo none; }
 # Bump the recipe number whenever the build options below change, so that an
@@ -34,13 +25,7 @@ mkdir -p "$cache"
 exec 9>"$cache/.lock"
 flock 9
 
-# A private apt configuration with deb-src lines: the machine's own stays untouched.
-aptdir="$cache/apt"
-mkdir -p "$aptdir/srcparts" "$aptdir/lists/partial"
-sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources > "$aptdir/srcparts/src.sources"
-A=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$aptdir/srcparts"
-   -o "Dir::State::Lists=$aptdir/lists" -o APT::Sandbox::User=root)
-srcver() { apt-cache "${A[@]}" showsrc "$1" 2>/dev/null | awk '/^Version:/{print $2}' | sort -V | tail -1; }
+zv_source_apt "$cache"
 wxv=$(srcver wxwidgets3.2 || true)
 sqv=$(srcver sqlite3 || true)
 if [ -z "$wxv" ] || [ -z "$sqv" ]; then
@@ -63,13 +48,8 @@ echo "fetching Debian sources: wxwidgets3.2 $wxv, sqlite3 $sqv" >&2
 apt-get "${A[@]}" source --download-only "wxwidgets3.2=$wxv" "sqlite3=$sqv" >&2
 j=$(nproc)
 
-# SQLite: its cross-configure builds a host tool for the wrong system, so the
-# single-file source is made on the host and compiled with mingw.
 echo "building SQLite" >&2
-mkdir sqlite-src
-tar -xf sqlite3_*.orig.tar.* -C sqlite-src --strip-components=1
-mkdir sqlite-build
-(cd sqlite-build && ../sqlite-src/configure --disable-tcl --disable-readline >/dev/null && make -s sqlite3.c >/dev/null)
+zv_sqlite_amalgamation sqlite-build
 mkdir -p "$prefix/include" "$prefix/lib"
 x86_64-w64-mingw32-gcc-posix -O2 -DSQLITE_THREADSAFE=1 -c sqlite-build/sqlite3.c -o sqlite3.o
 x86_64-w64-mingw32-ar rcs "$prefix/lib/libsqlite3.a" sqlite3.o

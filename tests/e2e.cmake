@@ -81,6 +81,7 @@ if(NOT WIN32 AND ZV_WINDOWS_BUILD_DIR)
     ZELVANOR_PATH="${_zv_win_zelvanor}"
     MIXER_SIM_PATH="$<TARGET_FILE:mixer-sim>"
     CSI_STANDIN_PATH="${_zv_win_standin}"
+    CSI_STANDIN32_PATH="${ZV_WINDOWS_BUILD_DIR}/win32/tools/csi-standin.exe"
     ZV_WINE_TEMPLATE="${CMAKE_BINARY_DIR}/wine-template")
   add_dependencies(zv_e2erig_wine mixer-sim)
 
@@ -112,6 +113,14 @@ if(NOT WIN32 AND ZV_WINDOWS_BUILD_DIR)
                        PROPERTIES TIMEOUT 400)
   gtest_discover_tests(e2e_wine_flood TEST_PREFIX "Wine." DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 900)
+
+  # The 64-bit driver with the stand-in built for 32-bit Windows
+  # (scripts/build-standin32.sh), under WoW64: skipped, saying why, without
+  # the 32-bit Wine.
+  add_executable(e2e_wine_wow64 ${CMAKE_CURRENT_LIST_DIR}/e2e/wow64_test.cpp)
+  target_link_libraries(e2e_wine_wow64 PRIVATE zv_e2erig_wine GTest::gtest_main)
+  gtest_discover_tests(e2e_wine_wow64 TEST_PREFIX "Wine." DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 400)
 endif()
 
 # A captured mixer run played back to a fresh driver (mixer-sim --play). The

@@ -19,6 +19,7 @@ else()
   if(ZV_WINDOWS_BUILD_DIR)
     add_executable(ini_diff_compare ${CMAKE_CURRENT_LIST_DIR}/ini_diff/ini_diff_compare.cpp)
     target_include_directories(ini_diff_compare PRIVATE ${CMAKE_CURRENT_LIST_DIR}/platform_core)
+    target_link_libraries(ini_diff_compare PRIVATE zv_testproc)
     add_test(NAME ini_diff_windows
       COMMAND ini_diff_compare $<TARGET_FILE:ini_diff_runner>
         ${ZV_WINDOWS_BUILD_DIR}/tests/ini_diff_runner.exe

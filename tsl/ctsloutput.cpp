@@ -120,7 +120,7 @@ bool ctsloutput::Start(std::string* error) {
   return true;
 }
 
-LRESULT ctsloutput::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK ctsloutput::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ctsloutput* self = static_cast<ctsloutput*>(HiddenWindowObject(hwnd, msg, lParam));
   if (msg == WM_CREATE) return 0;
   if (msg == NOTIFY_MESSAGE) {

@@ -59,7 +59,7 @@ class ctsloutput {
   int SendBufferBytes() const { return static_cast<int>(stateBytes_); }
 
  private:
-  static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   void HandleNotification(SOCKET s, LPARAM lParam);
   // Encodes the on-air and off-air message of every source once.
   void BuildMessages();

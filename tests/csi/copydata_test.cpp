@@ -47,7 +47,7 @@ class Peer {
   const char* rewrite = nullptr;  // the handler writes this into a received text
 
  private:
-  static LRESULT Proc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_CREATE) {
       SetWindowLongPtrA(h, 0, (LONG_PTR)((CREATESTRUCTA*)(intptr_t)lParam)->lpCreateParams);
       return 0;
@@ -70,7 +70,7 @@ class Peer {
 };
 
 // A window that never answers a wrapped message.
-LRESULT SilentProc(HWND h, UINT msg, WPARAM w, LPARAM l) { return DefWindowProcA(h, msg, w, l); }
+LRESULT CALLBACK SilentProc(HWND h, UINT msg, WPARAM w, LPARAM l) { return DefWindowProcA(h, msg, w, l); }
 
 HWND MakeSilentWindow() {
   WNDCLASSA wc;

@@ -23,7 +23,7 @@ fakecsi::~fakecsi() {
 }
 
 // Handles are pointers on Windows and numbers here, hence the plain casts.
-LRESULT fakecsi::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK fakecsi::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CREATE) {
     const CREATESTRUCTA* cs = (const CREATESTRUCTA*)lParam;
     SetWindowLongPtrA(hwnd, 0, (LONG_PTR)cs->lpCreateParams);

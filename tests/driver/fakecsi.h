@@ -43,7 +43,7 @@ class fakecsi {
   std::function<void(const CsiMessage&)> onMessage;
 
  private:
-  static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
 
   HWND window_;

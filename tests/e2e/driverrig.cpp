@@ -24,6 +24,9 @@
 #ifndef CSI_STANDIN_PATH
 #error "CSI_STANDIN_PATH must name the CSI client stand-in"
 #endif
+#if defined(ZV_E2E_WINE) && !defined(CSI_STANDIN32_PATH)
+#error "CSI_STANDIN32_PATH must name the stand-in built for 32-bit Windows"
+#endif
 #if defined(ZV_E2E_WINE) && !defined(ZV_WINE_TEMPLATE)
 #error "ZV_WINE_TEMPLATE must name the folder of the Wine prefix the rigs copy"
 #endif
@@ -157,7 +160,7 @@ std::map<std::string, std::string> DriverRig::Env() const {
 
 std::vector<std::string> DriverRig::ProgramLine(const char* program) const {
 #ifdef ZV_E2E_WINE
-  if (strcmp(program, MIXER_SIM_PATH) != 0) return {"/usr/bin/wine", program};
+  if (strcmp(program, MIXER_SIM_PATH) != 0) return {Wine64Loader(), program};
 #endif
   return {program};
 }
@@ -184,9 +187,9 @@ void DriverRig::WriteDeviceIni(int device, const std::map<std::string, std::stri
 
 void DriverRig::WriteWindowPosition(int x, int y) const {
 #ifdef ZV_E2E_WINE
-  std::string env = "WINEPREFIX='" + dir_ + "/prefix' WINEDEBUG=-all ";
-  RunCommand(env + "wine reg add " + POSITION_KEY + " /v ScreenPosX /t REG_DWORD /d " +
-             std::to_string(x) + " /f >/dev/null 2>&1; " + env + "wine reg add " + POSITION_KEY +
+  std::string env = "WINEPREFIX='" + dir_ + "/prefix' WINEDEBUG=-all '" + Wine64Loader() + "' ";
+  RunCommand(env + "reg add " + POSITION_KEY + " /v ScreenPosX /t REG_DWORD /d " +
+             std::to_string(x) + " /f >/dev/null 2>&1; " + env + "reg add " + POSITION_KEY +
              " /v ScreenPosY /t REG_DWORD /d " + std::to_string(y) + " /f >/dev/null 2>&1");
 #else
   WriteText(dir_ + "/home/.zelvanor",
@@ -197,7 +200,8 @@ void DriverRig::WriteWindowPosition(int x, int y) const {
 std::string DriverRig::StoredWindowPosition() const {
   std::string text;
 #ifdef ZV_E2E_WINE
-  std::string query = RunCommand("WINEPREFIX='" + dir_ + "/prefix' WINEDEBUG=-all wine reg query " +
+  std::string query = RunCommand("WINEPREFIX='" + dir_ + "/prefix' WINEDEBUG=-all '" +
+                                 Wine64Loader() + "' reg query " +
                                  POSITION_KEY + " 2>/dev/null");
   for (const char* name : {"ScreenPosX", "ScreenPosY"}) {
     long v = RegistryDword(query, name);
@@ -235,6 +239,23 @@ bool DriverRig::StartStandin(const std::vector<std::string>& extra) {
   standin_.reset(new ChildProcess(argv, Env(), dir_ + "/csi-standin.err"));
   return standin_->WaitLine("ready window=", 15000) >= 0;
 }
+
+#ifdef ZV_E2E_WINE
+std::string DriverRig::Standin32Missing() {
+  if (Wine32Loader().empty())
+    return "the 32-bit Wine (wine32:i386) is not installed: the 32-bit CSI client is not tried";
+  if (!FileExists(CSI_STANDIN32_PATH))
+    return std::string("no 32-bit CSI client stand-in at '") + CSI_STANDIN32_PATH +
+           "': build it with scripts/build-standin32.sh";
+  return "";
+}
+
+bool DriverRig::StartStandin32() {
+  std::vector<std::string> argv = {Wine32Loader(), CSI_STANDIN32_PATH};
+  standin_.reset(new ChildProcess(argv, Env(), dir_ + "/csi-standin.err"));
+  return standin_->WaitLine("ready window=", 15000) >= 0;
+}
+#endif
 
 int DriverRig::StartDriver(const std::vector<std::string>& args) {
   std::vector<std::string> argv = ProgramLine(ZELVANOR_PATH);

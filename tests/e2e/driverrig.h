@@ -54,6 +54,13 @@ class DriverRig {
   void StopMixer();
 
   bool StartStandin(const std::vector<std::string>& extra = {});
+#ifdef ZV_E2E_WINE
+  // The stand-in built for 32-bit Windows, under Wine's 32-bit loader beside
+  // the 64-bit driver (WoW64). Why it cannot run, or "" when it can: the
+  // caller skips with that line.
+  static std::string Standin32Missing();
+  bool StartStandin32();
+#endif
   ChildProcess& Standin() { return *standin_; }
 
   // Starts `zelvanor <args...>` in the rig's folder (its working

@@ -1,8 +1,15 @@
 #include "tests/e2e/wineprefix.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <fstream>
 
 #include "tests/e2e/childprocess.h"
+
+#ifndef ZV_WINE_PREFIX_SCRIPT
+#error "ZV_WINE_PREFIX_SCRIPT must name scripts/lib/wine-prefix.sh"
+#endif
 
 namespace {
 
@@ -10,19 +17,37 @@ const char* const WINE_DLL_OVERRIDES = "mscoree=;mshtml=;winemenubuilder.exe=d";
 
 }  // namespace
 
+std::string Wine64Loader() {
+  const char* path = getenv("PATH");
+  std::string dirs = path ? path : "";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string candidate = dirs.substr(start, end - start) + "/wine64";
+    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "/usr/lib/wine/wine64";
+}
+
+std::string Wine32Loader() {
+  const char* loader = "/usr/lib/wine/wine";
+  return access(loader, X_OK) == 0 ? loader : "";
+}
+
+bool EnsureWinePrefix(const std::string& prefix) {
+  int status = 0;
+  RunCommand("bash '" ZV_WINE_PREFIX_SCRIPT "' '" + prefix + "' >/dev/null 2>&1", &status);
+  return status == 0;
+}
+
 bool MakeWinePrefix(const std::string& templateDir, const std::string& prefix) {
+  // The template is made (or made anew) by the one script every caller
+  // shares; it serves callers one at a time.
   std::string script =
       "set -e; tpl='" + templateDir + "'; dst='" + prefix + "'\n"
-      "mkdir -p \"$(dirname \"$tpl\")\"\n"
-      "exec 9>\"$tpl.lock\"; flock 9\n"
-      "if [ ! -f \"$tpl/.zv-ready\" ]; then\n"
-      "  rm -rf \"$tpl\"\n"
-      "  WINEPREFIX=\"$tpl\" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES='" +
-      std::string(WINE_DLL_OVERRIDES) + "' wineboot -i >/dev/null 2>&1\n"
-      "  WINEPREFIX=\"$tpl\" wineserver -w\n"
-      "  touch \"$tpl/.zv-ready\"\n"
-      "fi\n"
-      "exec 9>&-\n"
+      "bash '" ZV_WINE_PREFIX_SCRIPT "' \"$tpl\"\n"
       "mkdir -p \"$dst/drive_c/windows\"\n"
       "cp -a \"$tpl\"/*.reg \"$tpl/.update-timestamp\" \"$tpl/dosdevices\" \"$dst/\"\n"
       "for e in \"$tpl\"/drive_c/*; do\n"

@@ -7,8 +7,22 @@
 #include <map>
 #include <string>
 
+// Wine's 64-bit loader: `wine64` on the PATH, else where Debian's wine64
+// package puts it. The Windows programs are 64-bit and start through it
+// directly: Debian's `wine` wrapper prefers the 32-bit loader once
+// wine32:i386 is installed, and that hands a 64-bit program to a separate
+// process, so the process a test started would not be the program.
+std::string Wine64Loader();
+// Wine's 32-bit loader, or "" when the 32-bit Wine is not installed.
+std::string Wine32Loader();
+
+// Makes `prefix` a 64-bit prefix of its own, once, or anew when another Wine
+// set-up made it (a prefix made before the 32-bit Wine was installed has an
+// empty syswow64); false when Wine could not make it.
+bool EnsureWinePrefix(const std::string& prefix);
 // Makes `prefix` a copy of the template in `templateDir` (making the template
-// first when it is missing); false when Wine could not make it.
+// first when it is missing, or anew when another Wine set-up made it);
+// false when Wine could not make it.
 bool MakeWinePrefix(const std::string& templateDir, const std::string& prefix);
 // The environment a Windows program runs with in `prefix`: quiet Wine
 // without Mono or Gecko prompts and without menu entries in the user's home;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "profilecontent.h"
+#include "tests/e2e/wineprefix.h"
 
 namespace {
 
@@ -348,7 +349,8 @@ int main(int argc, char** argv) {
   }
 
   std::string out;
-  if (!Capture("command -v wine || true", &out) || out.empty()) {
+  const std::string wine64 = Wine64Loader();
+  if (access(wine64.c_str(), X_OK) != 0) {
     printf("wine is not installed: the differential check is skipped\n");
     return 77;
   }
@@ -375,7 +377,7 @@ int main(int argc, char** argv) {
   unsetenv("DISPLAY");  // console programs: no X server needed, none kept busy
 
   std::string linux_cmd = Quote(linux_runner);
-  std::string wine_cmd = "wine " + Quote(windows_runner);
+  std::string wine_cmd = Quote(wine64) + " " + Quote(windows_runner);
   for (const std::string& t : tables) {
     linux_cmd += " " + Quote(t);
     wine_cmd += " " + Quote(WinePath(t));
@@ -385,10 +387,9 @@ int main(int argc, char** argv) {
     fprintf(stderr, "the Linux runner failed: %s\n", linux_cmd.c_str());
     return 1;
   }
-  struct stat st;
-  if (stat((wine_prefix + "/system.reg").c_str(), &st) != 0) {
-    printf("making the Wine prefix %s (once)\n", wine_prefix.c_str());
-    Capture("wineboot -i >/dev/null 2>&1", &out);
+  if (!EnsureWinePrefix(wine_prefix)) {
+    fprintf(stderr, "Wine could not make the prefix %s\n", wine_prefix.c_str());
+    return 1;
   }
   const bool wine_ok = Capture(wine_cmd, &wine_out);
   Capture("wineserver -k 2>/dev/null || true", &out);

@@ -19,6 +19,9 @@
 set -u
 
 [ -n "${ZV_SETUP:-}" ] || { echo "ZV_SETUP is not set: no installer to check"; exit 77; }
+# The setup program, the uninstaller and the programs are 64-bit: started
+# through the 64-bit loader, each started process is the program itself.
+. "$(dirname "$0")/../../scripts/lib/wine.sh"
 
 fail() {
   echo "FAILED: $*"
@@ -49,10 +52,10 @@ marker="zv-installer-check: the copy installed before"
 
 # Arguments: settings of the environment (NAME=value) for the setup program;
 # the caller's CC_ROOT and CC_SYSTEM never reach it, only those given here.
-run_setup() { env -u CC_ROOT -u CC_SYSTEM "$@" wine "$ZV_SETUP" /S "/D=$dir" </dev/null >/dev/null 2>&1; }
+run_setup() { env -u CC_ROOT -u CC_SYSTEM "$@" "$zv_wine64" "$ZV_SETUP" /S "/D=$dir" </dev/null >/dev/null 2>&1; }
 # With _?= the uninstaller runs as itself, so its exit status is its own
 # (without it, it hands over to a copy of itself and ends with 0 at once).
-run_uninstall() { wine "$dir\\uninstall.exe" /S "_?=$dir" </dev/null >/dev/null 2>&1; }
+run_uninstall() { "$zv_wine64" "$dir\\uninstall.exe" /S "_?=$dir" </dev/null >/dev/null 2>&1; }
 # Every file of the installation folder with its checksum.
 snapshot() { (cd "$folder" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
 # Whether a Start-menu entry leads to the path given (the link holds it as
@@ -83,11 +86,11 @@ says_listening() { grep -q "listening on port" "$work/out"; }
 start_program() {
   case $1 in
     zelvanor.exe)
-      wine "$dir\\zelvanor.exe" 0 </dev/null >"$work/out" 2>&1 &
+      "$zv_wine64" "$dir\\zelvanor.exe" 0 </dev/null >"$work/out" 2>&1 &
       started=$!
       wait_until "zelvanor.exe showing its box" has_window ;;
     mixer-sim.exe)
-      wine "$dir\\mixer-sim.exe" --port 0 --local </dev/null >"$work/out" 2>&1 &
+      "$zv_wine64" "$dir\\mixer-sim.exe" --port 0 --local </dev/null >"$work/out" 2>&1 &
       started=$!
       wait_until "mixer-sim.exe listening" says_listening ;;
   esac
@@ -144,7 +147,7 @@ done
 # The upgrade, on a BNCS workstation: without its configuration files the
 # config path is the Windows folder. Without /D= the installer finds the
 # installation where it was put, not in its default folder.
-env -u CC_ROOT -u CC_SYSTEM wine "$ZV_SETUP" /S </dev/null >/dev/null 2>&1
+env -u CC_ROOT -u CC_SYSTEM "$zv_wine64" "$ZV_SETUP" /S </dev/null >/dev/null 2>&1
 rc=$?
 [ $rc -eq 0 ] || fail "upgrade: exit status $rc"
 for p in "${programs[@]}"; do

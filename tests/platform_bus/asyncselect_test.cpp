@@ -28,7 +28,7 @@ std::vector<char> g_received;
 bool g_acceptOnNotify = false;
 std::vector<SOCKET> g_accepted;
 
-LRESULT NotifyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK NotifyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg != kNotify) return DefWindowProcA(hwnd, msg, wParam, lParam);
   SOCKET s = static_cast<SOCKET>(wParam);
   g_notes.push_back(Note{s, WSAGETSELECTEVENT(lParam), WSAGETSELECTERROR(lParam)});

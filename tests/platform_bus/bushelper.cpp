@@ -62,7 +62,7 @@ LRESULT SendCopy(HWND to, ULONG_PTR dwData, const std::string& text) {
   return SendMessageA(to, WM_COPYDATA, g_self, reinterpret_cast<LPARAM>(&cds));
 }
 
-LRESULT HelperProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK HelperProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case 0xC001: {
       Say("announce from %" PRIu64, static_cast<uint64_t>(wParam));

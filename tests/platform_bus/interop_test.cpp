@@ -27,7 +27,7 @@ struct Got {
 };
 std::vector<Got> g_got;
 
-LRESULT InteropProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK InteropProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_USER + 3:
       g_got.push_back(Got{msg, wParam, lParam, "", 0});

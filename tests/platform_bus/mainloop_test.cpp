@@ -62,7 +62,7 @@ class RecordingLoop : public port::MainLoop {
   std::map<int, port::FdHandler> watches;
 };
 
-LRESULT PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+LRESULT CALLBACK PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
 TEST(MainLoopRegistry, InstallingALoopMovesExistingWatchesAndBack) {
   int fds[2];

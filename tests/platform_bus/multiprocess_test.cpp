@@ -39,7 +39,7 @@ std::vector<Record> g_log;
 LRESULT g_statusResult = -1;
 HWND g_self = 0;
 
-LRESULT PartyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK PartyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Record rec = {msg, wParam, lParam, "", 0, 0};
   switch (msg) {
     case 0xC001:

@@ -20,7 +20,7 @@ struct Seen {
 std::vector<Seen> g_seen;
 void* g_createParam = nullptr;
 
-LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CREATE) {
     const CREATESTRUCTA* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
     g_createParam = cs->lpCreateParams;
@@ -32,7 +32,7 @@ LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-LRESULT RefusingProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_CREATE ? -1 : 0; }
+LRESULT CALLBACK RefusingProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_CREATE ? -1 : 0; }
 
 ATOM Register(const char* name, WNDPROC proc, int extra) {
   WNDCLASSA wc = {};

@@ -129,7 +129,7 @@ HWND cstandin::FindDriverByLowWord(WPARAM low) const {
   return 0;
 }
 
-LRESULT cstandin::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK cstandin::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   cstandin* self = (cstandin*)HiddenWindowObject(hwnd, msg, lParam);
   if (msg == WM_CREATE) return 0;
   if (!self) return DefWindowProcA(hwnd, msg, wParam, lParam);

@@ -50,7 +50,7 @@ class cstandin {
   static const char* Usage();
 
  private:
-  static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT HandleCopyData(HWND sender, const COPYDATASTRUCT* cds);
   void RememberDriver(HWND hwnd);
