@@ -20,7 +20,9 @@ function(zv_add_version_resource target name description)
 endfunction()
 
 # Gives a Windows program its own manifest (cmake/program.manifest.in): its
-# name and version, the amd64 architecture, the common controls 6,
+# name and version, its architecture (amd64, or x86 for the 32-bit build of
+# the CSI client stand-in: Windows refuses a program whose manifest names
+# another architecture), the common controls 6,
 # per-monitor DPI awareness and the Windows versions it was made for. A
 # program that includes wx/msw/wx.rc defines wxUSE_NO_MANIFEST there, or
 # the two manifests clash. Does nothing on other systems.
@@ -31,6 +33,11 @@ function(zv_add_manifest target name description)
   set(ZV_MANIFEST_NAME "${name}")
   set(ZV_MANIFEST_FILE "${name}.exe")
   set(ZV_MANIFEST_DESCRIPTION "${description}")
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86")
+    set(ZV_MANIFEST_ARCH x86)
+  else()
+    set(ZV_MANIFEST_ARCH amd64)
+  endif()
   set(ZV_MANIFEST_PATH ${CMAKE_CURRENT_BINARY_DIR}/${name}.manifest)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/program.manifest.in ${ZV_MANIFEST_PATH} @ONLY)
   set(_rc ${CMAKE_CURRENT_BINARY_DIR}/${name}_manifest.rc)

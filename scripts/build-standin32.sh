@@ -50,4 +50,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-i6
   -DZV_WIN_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release -DZV_GUI=OFF -DZV_TESTS=OFF -DZV_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target csi-standin
 bash scripts/check-windows-imports.sh "$build/tools/csi-standin.exe"
+# Windows refuses a program whose manifest names another architecture.
+if grep -q 'processorArchitecture="amd64"' "$build/tools/csi-standin.manifest"; then
+  echo "the 32-bit stand-in's manifest names amd64" >&2
+  exit 1
+fi
 echo "built $build/tools/csi-standin.exe"

@@ -161,9 +161,7 @@ void RunAt(int dpi, DpiRun* run) {
 #ifdef ZV_E2E_WINE
   // The screen's resolution as Windows' display settings keep it; the
   // wineserver hands it to every program started after.
-  RunCommand("WINEPREFIX='" + rig.Dir() + "/prefix' WINEDEBUG=-all wine reg add "
-             "'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d " +
-             std::to_string(dpi) + " /f >/dev/null 2>&1");
+  rig.SetRegistryDword("HKCU\\Control Panel\\Desktop", "LogPixels", dpi);
 #endif
   rig.SetEnv("ZELVANOR_LAYOUT_REPORT", "1");
   rig.WriteDeviceIni(1, {{"IP_Address", "127.0.0.1"}, {"IP_Port", std::to_string(FreeTcpPort())}});

@@ -61,7 +61,7 @@ long RegistryDword(const std::string& query, const std::string& name) {
 }
 
 // Quoted for the shell, which would eat the backslashes.
-const char* const POSITION_KEY = "'HKCU\\Software\\tavrine\\zelvanor'";
+const char* const POSITION_KEY = "HKCU\\Software\\tavrine\\zelvanor";
 #endif
 
 }  // namespace
@@ -185,12 +185,21 @@ void DriverRig::WriteDeviceIni(int device, const std::map<std::string, std::stri
   WriteText(DriveC(name), text);
 }
 
+#ifdef ZV_E2E_WINE
+std::string DriverRig::Reg(const std::string& args) const {
+  return RunCommand("WINEPREFIX='" + dir_ + "/prefix' WINEDEBUG=-all '" + Wine64Loader() +
+                    "' reg " + args + " 2>/dev/null");
+}
+
+void DriverRig::SetRegistryDword(const std::string& key, const std::string& name, long value) const {
+  Reg("add '" + key + "' /v " + name + " /t REG_DWORD /d " + std::to_string(value) + " /f");
+}
+#endif
+
 void DriverRig::WriteWindowPosition(int x, int y) const {
 #ifdef ZV_E2E_WINE
-  std::string env = "WINEPREFIX='" + dir_ + "/prefix' WINEDEBUG=-all '" + Wine64Loader() + "' ";
-  RunCommand(env + "reg add " + POSITION_KEY + " /v ScreenPosX /t REG_DWORD /d " +
-             std::to_string(x) + " /f >/dev/null 2>&1; " + env + "reg add " + POSITION_KEY +
-             " /v ScreenPosY /t REG_DWORD /d " + std::to_string(y) + " /f >/dev/null 2>&1");
+  SetRegistryDword(POSITION_KEY, "ScreenPosX", x);
+  SetRegistryDword(POSITION_KEY, "ScreenPosY", y);
 #else
   WriteText(dir_ + "/home/.zelvanor",
             "ScreenPosX=" + std::to_string(x) + "\nScreenPosY=" + std::to_string(y) + "\n");
@@ -200,9 +209,7 @@ void DriverRig::WriteWindowPosition(int x, int y) const {
 std::string DriverRig::StoredWindowPosition() const {
   std::string text;
 #ifdef ZV_E2E_WINE
-  std::string query = RunCommand("WINEPREFIX='" + dir_ + "/prefix' WINEDEBUG=-all '" +
-                                 Wine64Loader() + "' reg query " +
-                                 POSITION_KEY + " 2>/dev/null");
+  std::string query = Reg(std::string("query '") + POSITION_KEY + "'");
   for (const char* name : {"ScreenPosX", "ScreenPosY"}) {
     long v = RegistryDword(query, name);
     if (v >= 0) text += std::string(name) + "=" + std::to_string(static_cast<int>(v)) + "\n";

@@ -38,6 +38,10 @@ class DriverRig {
   // The settings of a device in the config path of a fresh start
   // (c:\windows), section "zelvanor", CRLF lines as the driver writes them.
   void WriteDeviceIni(int device, const std::map<std::string, std::string>& keys) const;
+#ifdef ZV_E2E_WINE
+  // A value of the prefix's registry, set with Wine's reg (HKCU\...).
+  void SetRegistryDword(const std::string& key, const std::string& name, long value) const;
+#endif
   // The stored window position (the GUI library's per-user store).
   void WriteWindowPosition(int x, int y) const;
   // What that store holds, as "ScreenPosX=<x>\nScreenPosY=<y>\n" (only the
@@ -94,6 +98,10 @@ class DriverRig {
   // The program line for one of the programs under test (Wine in front of a
   // Windows program).
   std::vector<std::string> ProgramLine(const char* program) const;
+#ifdef ZV_E2E_WINE
+  // Runs Wine's reg with `args` in the rig's prefix; its standard output.
+  std::string Reg(const std::string& args) const;
+#endif
 
   std::string dir_;
   std::map<std::string, std::string> extraEnv_;
