@@ -7,8 +7,15 @@
 // until the posted message has been dispatched, and then only while data
 // (or a client) still waits. So a reader that takes one byte per message sees
 // one message per byte, and a reader that takes everything sees no extra
-// message. FD_CLOSE comes once, after the data that arrived before the close
-// was read; FD_CONNECT once, carrying the result of the connect.
+// message. FD_CLOSE comes once, after the data that arrived before a close
+// was read, or at once for a reset (with 10054: WinSock drops what was
+// unread); FD_CONNECT once, carrying the result of the connect.
+//
+// Stopping the notifications (events 0) keeps what the layer knows of the
+// socket: a connection that is lost while nothing is watched is still known
+// to have been one. Every new request asks afresh, as WinSock does: data
+// waiting gives FD_READ, a writable connection FD_WRITE, and a connection
+// that is already gone FD_CLOSE again, with the error it was lost with.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -43,6 +50,7 @@ struct SelectState {
   bool writeReported;
   bool readPending;  // FD_READ or FD_ACCEPT queued and not yet dispatched
   bool readParked;   // data waits but FD_READ was not asked for
+  int lostError;     // errno the connection was lost with (reset), 0 if none
 };
 
 std::map<SOCKET, SelectState>& States() {
@@ -137,6 +145,12 @@ void OnReady(SOCKET s, uint64_t gen, int reported) {
       if (st->mask & FD_CONNECT) Notify(*st, FD_CONNECT, WinsockErrorFromErrno(err), false);
     }
   } else {
+    // A reset ends the connection at once, whatever still waits unread.
+    if ((ready & port::WATCH_ERROR) && st->lostError == 0) st->lostError = SocketError(s);
+    if (st->lostError != 0 && !st->closeReported && !st->readPending) {
+      st->closeReported = true;
+      if (st->mask & FD_CLOSE) Notify(*st, FD_CLOSE, WinsockErrorFromErrno(st->lostError), false);
+    }
     if ((ready & (port::WATCH_READ | port::WATCH_ERROR)) && !st->readPending &&
         !st->readParked && !st->closeReported) {
       char byte;
@@ -154,11 +168,14 @@ void OnReady(SOCKET s, uint64_t gen, int reported) {
         st->closeReported = true;
         if (st->mask & FD_CLOSE) Notify(*st, FD_CLOSE, 0, false);
       } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        st->lostError = errno;
         st->closeReported = true;
         if (st->mask & FD_CLOSE) Notify(*st, FD_CLOSE, WinsockErrorFromErrno(errno), false);
       }
     }
-    if ((ready & port::WATCH_WRITE) && (st->mask & FD_WRITE) && !st->writeReported) {
+    // Nothing can be sent on a connection that was reset.
+    if ((ready & port::WATCH_WRITE) && (st->mask & FD_WRITE) && !st->writeReported &&
+        st->lostError == 0) {
       st->writeReported = true;
       Notify(*st, FD_WRITE, 0, false);
     }
@@ -180,7 +197,7 @@ void Rewatch(SelectState& st) {
     if ((st.mask & (FD_READ | FD_CLOSE)) && !st.readPending && !st.readParked &&
         !st.closeReported)
       events |= port::WATCH_READ;
-    if ((st.mask & FD_WRITE) && !st.writeReported && !st.closeReported)
+    if ((st.mask & FD_WRITE) && !st.writeReported && !st.closeReported && st.lostError == 0)
       events |= port::WATCH_WRITE;
   }
   if (events == 0) {
@@ -315,11 +332,7 @@ int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT msg, long events) {
   int flags = fcntl(s, F_GETFL);
   if (flags < 0 || fcntl(s, F_SETFL, flags | O_NONBLOCK) < 0) return SOCKET_ERROR;
 
-  if (events == 0) {
-    DropState(s);
-    return 0;
-  }
-  if (!port::detail::IsOwnWindow(hwnd)) {
+  if (events != 0 && !port::detail::IsOwnWindow(hwnd)) {
     errno = EINVAL;
     return SOCKET_ERROR;
   }
@@ -349,16 +362,19 @@ int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT msg, long events) {
     st.writeReported = false;
     st.readPending = false;
     st.readParked = false;
+    st.lostError = 0;
     it = States().insert(std::make_pair(s, st)).first;
   }
   SelectState& st = it->second;
   st.hwnd = hwnd;
   st.msg = msg;
   st.mask = events;
-  // A new request asks afresh whether the socket is writable, as WinSock does;
-  // a read notification still queued stays the only one.
+  // A new request asks afresh whether the socket is writable and whether its
+  // connection is gone, as WinSock does; a read notification still queued
+  // stays the only one.
   st.writeReported = false;
   st.readParked = false;
+  st.closeReported = false;
   if (!st.datagram && !st.listening && !st.connected && IsConnected(s)) {
     st.connected = true;
     st.connectReported = true;
