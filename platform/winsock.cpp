@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <thread>
 
 #include "platform/mainloop.h"
 #include "platform/windowinternal.h"
@@ -59,6 +60,10 @@ std::map<SOCKET, SelectState>& States() {
 }
 uint64_t g_nextGen = 1;
 int g_startups = 0;
+// The thread of the main loop, which alone touches the states (the first to
+// ask for notifications).
+std::thread::id g_loopThread;
+bool g_loopThreadKnown = false;
 
 void Rewatch(SelectState& st);
 
@@ -249,7 +254,30 @@ int WSACleanup() {
   return 0;
 }
 
-int WSAGetLastError() { return WinsockErrorFromErrno(errno); }
+// WinSock posts FD_WRITE again once a send that failed with WSAEWOULDBLOCK
+// may succeed. The layer does not see the send (it is the BSD call), but a
+// WinSock program asks WSAGetLastError to learn that it would block: then
+// every socket of the loop whose FD_WRITE was posted and that takes no bytes
+// now is watched for writing again.
+int WSAGetLastError() {
+  const int err = errno;
+  if ((err == EAGAIN || err == EWOULDBLOCK) && g_loopThreadKnown &&
+      std::this_thread::get_id() == g_loopThread) {
+    for (auto& entry : States()) {
+      SelectState& st = entry.second;
+      if (st.datagram || st.listening || !st.connected || !(st.mask & FD_WRITE) ||
+          !st.writeReported || st.closeReported || st.lostError != 0)
+        continue;
+      pollfd p = {st.s, POLLOUT, 0};
+      if (poll(&p, 1, 0) == 0) {
+        st.writeReported = false;
+        Rewatch(st);
+      }
+    }
+  }
+  errno = err;
+  return WinsockErrorFromErrno(err);
+}
 
 int WinsockErrorFromErrno(int err) {
   switch (err) {
@@ -335,6 +363,10 @@ int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT msg, long events) {
   if (events != 0 && !port::detail::IsOwnWindow(hwnd)) {
     errno = EINVAL;
     return SOCKET_ERROR;
+  }
+  if (!g_loopThreadKnown) {
+    g_loopThread = std::this_thread::get_id();
+    g_loopThreadKnown = true;
   }
 
   // A descriptor closed with close() instead of closesocket() and reused

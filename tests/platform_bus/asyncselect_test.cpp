@@ -296,6 +296,37 @@ TEST_F(AsyncSelect, AConnectionLostWhileNotWatchedIsReportedWhenAskedAgain) {
   closesocket(l);
 }
 
+// A send that would block (as the program learns from WSAGetLastError)
+// brings FD_WRITE again once the socket takes bytes; without one, nothing.
+TEST_F(AsyncSelect, WriteComesAgainAfterASendThatWouldBlock) {
+  int port;
+  SOCKET l = Listener(&port);
+  SOCKET s = StartConnect(port);
+  SOCKET peer = accept(l, nullptr, nullptr);
+  ASSERT_TRUE(Run([&] { return Find(s, FD_CONNECT) != nullptr; }));
+  ASSERT_EQ(0, WSAAsyncSelect(s, hwnd_, kNotify, FD_READ | FD_WRITE | FD_CLOSE));
+  ASSERT_TRUE(Run([&] { return Find(s, FD_WRITE) != nullptr; }));
+  ASSERT_EQ(5, send(s, "hello", 5, 0));
+  EXPECT_FALSE(port::GetPlainLoop().RunUntil([&] { return Count(s, FD_WRITE) > 1; }, 100));
+
+  const std::string block(65536, 'b');
+  while (send(s, block.data(), block.size(), 0) > 0) {
+  }
+  ASSERT_EQ(WSAEWOULDBLOCK, WSAGetLastError());
+  EXPECT_FALSE(port::GetPlainLoop().RunUntil([&] { return Count(s, FD_WRITE) > 1; }, 100));
+  ASSERT_TRUE(Run([&] {
+    char buf[65536];
+    while (recv(peer, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+    }
+    return Count(s, FD_WRITE) == 2;
+  }));
+  port::GetPlainLoop().RunOnce(30);
+  EXPECT_EQ(2, Count(s, FD_WRITE));
+  close(peer);
+  closesocket(s);
+  closesocket(l);
+}
+
 TEST(Winsock, ErrorsMapToWinSockNumbersAndIoctlsWork) {
   EXPECT_EQ(0, WinsockErrorFromErrno(0));
   EXPECT_EQ(WSAECONNREFUSED, WinsockErrorFromErrno(ECONNREFUSED));
