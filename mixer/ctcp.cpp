@@ -281,6 +281,13 @@ void ctcp::ResumeReading() {
   if (!readingPaused_) return;
   readingPaused_ = false;
   if (connectionSocket_ == 0 || window_ == 0) return;
+  // A connection without a peer any more was reset meanwhile: its bytes
+  // still waiting go with it, as WinSock drops them, and not every WinSock
+  // posts the close when asked again (Wine keeps silent).
+  if (!ConnectionEstablished()) {
+    LoseConnection(connectionSocket_, 0);
+    return;
+  }
   // A peer that went while nothing was watched: closed after its last byte
   // was read, or lost with an error (a reset). Asking the socket itself
   // takes its error, so the loss is reported from here.
@@ -338,6 +345,13 @@ void ctcp::CloseSocket(SOCKET s) {
 }
 
 void ctcp::LoseConnection(SOCKET s, int error) {
+  // An end without an error whose connection has no peer any more was a
+  // reset all the same: a close leaves the peer known until this side closes
+  // too. (Wine reports a reset so, where Windows gives its error.)
+  if (error == 0 && s == connectionSocket_ && !ConnectionEstablished()) {
+    const int gone = PeerGone(s);
+    error = gone > 0 ? gone : WSAECONNRESET;
+  }
   CloseSocket(s);
   if (error == 0) return;
   if (error == WSAECONNREFUSED) {
@@ -423,12 +437,13 @@ void ctcp::HandleNotification(SOCKET s, LPARAM lParam) {
 void ctcp::PeerClosed(SOCKET s) {
   // WinSock may report the close while bytes sent before it still wait
   // unread; they are the last of the stream and are read first.
-  if (s == connectionSocket_ && terminatorMode_ == TCP_MODE_RAW && Unread(s) > 0) {
+  if (s == connectionSocket_ && terminatorMode_ == TCP_MODE_RAW && Unread(s) > 0 &&
+      ConnectionEstablished()) {
     closePending_ = true;
     if (!readingPaused_) ReadData(s);
     return;
   }
-  CloseSocket(s);
+  LoseConnection(s, 0);
 }
 
 void ctcp::ReadData(SOCKET s) {
@@ -447,9 +462,11 @@ void ctcp::ReadData(SOCKET s) {
         received > 0 && waiting > static_cast<unsigned long>(received) ? waiting - received : 0;
     const int32_t unread = left > 0x7FFFFFFFUL ? 0x7FFFFFFF : static_cast<int32_t>(left);
     Raise(EV_TCP_DATA, received, s, delivery_, unread);
-    // The read itself may be the first to hear of a reset: it takes the
-    // error, and no notification would carry it any more.
-    if (readError != 0 && readError != WSAEWOULDBLOCK && readError != WSAEINTR) {
+    // The read itself may be the first to hear of the end: it takes a
+    // reset's error, and no notification would carry it any more.
+    if (s == connectionSocket_ && (received == 0 || (readError != 0 &&
+                                                     readError != WSAEWOULDBLOCK &&
+                                                     readError != WSAEINTR))) {
       LoseConnection(s, readError);
       return;
     }
@@ -467,16 +484,17 @@ void ctcp::ReadData(SOCKET s) {
     // The bytes that came before a close the peer made are all read now.
     if (closePending_ && s == connectionSocket_ && !readingPaused_ &&
         (received <= 0 || Unread(s) == 0)) {
-      CloseSocket(s);
+      LoseConnection(s, 0);
     }
     return;
   }
 
   unsigned char byte = 0;
   const int got = static_cast<int>(recv(s, reinterpret_cast<char*>(&byte), 1, 0));
-  if (got < 0) {
-    const int readError = WSAGetLastError();
-    if (readError != WSAEWOULDBLOCK && readError != WSAEINTR) LoseConnection(s, readError);
+  const int readError = got < 0 ? WSAGetLastError() : 0;
+  if (s == connectionSocket_ &&
+      (got == 0 || (readError != 0 && readError != WSAEWOULDBLOCK && readError != WSAEINTR))) {
+    LoseConnection(s, readError);
     return;
   }
   if (got != 1) return;
