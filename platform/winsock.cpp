@@ -150,11 +150,14 @@ void OnReady(SOCKET s, uint64_t gen, int reported) {
       if (st->mask & FD_CONNECT) Notify(*st, FD_CONNECT, WinsockErrorFromErrno(err), false);
     }
   } else {
+    // What comes in one round is posted in the order of the event bits (read,
+    // write, close), as WinSock posts what a new request finds.
+    bool postRead = false, postClose = false;
     // A reset ends the connection at once, whatever still waits unread.
     if ((ready & port::WATCH_ERROR) && st->lostError == 0) st->lostError = SocketError(s);
     if (st->lostError != 0 && !st->closeReported && !st->readPending) {
       st->closeReported = true;
-      if (st->mask & FD_CLOSE) Notify(*st, FD_CLOSE, WinsockErrorFromErrno(st->lostError), false);
+      postClose = true;
     }
     if ((ready & (port::WATCH_READ | port::WATCH_ERROR)) && !st->readPending &&
         !st->readParked && !st->closeReported) {
@@ -165,25 +168,28 @@ void OnReady(SOCKET s, uint64_t gen, int reported) {
         // reading ends until the next WSAAsyncSelect.
         if (st->mask & FD_READ) {
           st->readPending = true;
-          Notify(*st, FD_READ, 0, true);
+          postRead = true;
         } else {
           st->readParked = true;
         }
       } else if (n == 0) {
         st->closeReported = true;
-        if (st->mask & FD_CLOSE) Notify(*st, FD_CLOSE, 0, false);
+        postClose = true;
       } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
         st->lostError = errno;
         st->closeReported = true;
-        if (st->mask & FD_CLOSE) Notify(*st, FD_CLOSE, WinsockErrorFromErrno(errno), false);
+        postClose = true;
       }
     }
+    if (postRead) Notify(*st, FD_READ, 0, true);
     // Nothing can be sent on a connection that was reset.
     if ((ready & port::WATCH_WRITE) && (st->mask & FD_WRITE) && !st->writeReported &&
         st->lostError == 0) {
       st->writeReported = true;
       Notify(*st, FD_WRITE, 0, false);
     }
+    if (postClose && (st->mask & FD_CLOSE))
+      Notify(*st, FD_CLOSE, WinsockErrorFromErrno(st->lostError), false);
   }
   // Notify never runs user code, so st is still valid here.
   Rewatch(*st);

@@ -15,7 +15,7 @@
 // A difference is accounted for when it is listed below with its reason:
 // where Wine is known not to do what Windows does (WinSock's documented rules
 // for WSAAsyncSelect say what Windows does), or where the port layer cannot
-// see what WinSock sees.
+// see what WinSock sees; the other side must then give what Windows gives.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,12 +30,35 @@ namespace {
 
 struct Listed {
   const char* scenario;
-  const char* who;  // whose behaviour is not Windows'
+  const char* who;      // whose notifications are not Windows': "Wine" or "port layer"
+  const char* windows;  // what Windows posts, which the other side must give
   const char* reason;
 };
 
+// Why Wine's notifications are not Windows'. The rules of Windows are those
+// WinSock documents for WSAAsyncSelect: FD_CLOSE carries WSAECONNRESET when
+// the peer reset the connection, and a request (WSAAsyncSelect) posts
+// FD_CLOSE at once for a connection that has been closed.
+const char kWineResetAsClose[] =
+    "Wine posts FD_CLOSE for a reset with error 0, as for a close; Windows posts it with "
+    "WSAECONNRESET (10054)";
+const char kWineResetKeepsBytes[] =
+    "Wine's sockets are Linux's: bytes that arrived before a reset stay readable, so Wine posts "
+    "FD_READ, then FD_CLOSE with 0; Windows drops them with the connection and posts FD_CLOSE "
+    "with 10054 (after an FD_READ only if it had taken the bytes in before the reset came)";
+const char kWineSilentAfterReset[] =
+    "Wine posts nothing when asked again for a connection that was reset meanwhile; Windows posts "
+    "FD_CLOSE, with 10054, when WSAAsyncSelect is called for a connection that has been closed";
+
 const Listed kListed[] = {
-    {"read_not_taken", "port layer",
+    {"reset", "Wine", "CONNECT WRITE | READ | CLOSE:10054", kWineResetAsClose},
+    {"reset_unread", "Wine", "CONNECT WRITE | CLOSE:10054", kWineResetKeepsBytes},
+    {"stop_reset_restart", "Wine", "CONNECT WRITE | - | CLOSE:10054", kWineSilentAfterReset},
+    {"stop_reset_unread_restart", "Wine", "CONNECT WRITE | - | CLOSE:10054",
+     kWineSilentAfterReset},
+    {"select_again_after_reset", "Wine", "CONNECT WRITE | CLOSE:10054 | CLOSE:10054",
+     kWineSilentAfterReset},
+    {"read_not_taken", "port layer", "CONNECT WRITE | READ | CLOSE",
      "WinSock posts FD_READ again only after the next recv; the port layer does not see recv "
      "(it is the BSD call) and renews FD_READ after each dispatched notification while bytes "
      "wait. Every reader of the driver takes bytes on each FD_READ, and then the two agree"},
@@ -109,9 +132,16 @@ bool Compare(const Results& lin, const Results& win) {
     if (l == w) {
       ++same;
     } else if (const Listed* why = ListedFor(name)) {
-      ++listed;
-      verdict = "listed";
-      reasons.push_back(name + " (" + why->who + "): " + why->reason);
+      // The side that is not listed must still post what Windows posts.
+      const std::string& other = std::string(why->who) == "Wine" ? l : w;
+      if (other == why->windows) {
+        ++listed;
+        verdict = "listed";
+        reasons.push_back(name + " (" + why->who + "): " + why->reason);
+      } else {
+        ++unexplained;
+        verdict = "DIFFERS (listed, but the other side is not what Windows posts)";
+      }
     } else {
       ++unexplained;
       verdict = "DIFFERS";
