@@ -281,9 +281,22 @@ void ctcp::ResumeReading() {
   if (!readingPaused_) return;
   readingPaused_ = false;
   if (connectionSocket_ == 0 || window_ == 0) return;
-  if (Unread(connectionSocket_) == 0 && (closePending_ || PeerHasClosed(connectionSocket_))) {
-    CloseSocket(connectionSocket_);
+  // A connection without a peer any more was reset meanwhile: its bytes
+  // still waiting go with it, as WinSock drops them, and not every WinSock
+  // posts the close when asked again (Wine keeps silent).
+  if (!ConnectionEstablished()) {
+    LoseConnection(connectionSocket_, 0);
     return;
+  }
+  // A peer that went while nothing was watched: closed after its last byte
+  // was read, or lost with an error (a reset). Asking the socket itself
+  // takes its error, so the loss is reported from here.
+  if (Unread(connectionSocket_) == 0) {
+    const int gone = closePending_ ? 0 : PeerGone(connectionSocket_);
+    if (gone >= 0) {
+      LoseConnection(connectionSocket_, gone);
+      return;
+    }
   }
   // Asking again brings a read notification at once when bytes wait, and
   // the close when the peer has gone meanwhile.
@@ -294,9 +307,14 @@ void ctcp::ResumeReading() {
   }
 }
 
-bool ctcp::PeerHasClosed(SOCKET s) {
+int ctcp::PeerGone(SOCKET s) {
   char byte;
-  return recv(s, &byte, 1, MSG_PEEK) == 0;
+  const int peeked = static_cast<int>(recv(s, &byte, 1, MSG_PEEK));
+  if (peeked > 0) return -1;
+  if (peeked == 0) return 0;
+  const int error = WSAGetLastError();
+  if (error == WSAEWOULDBLOCK || error == WSAEINTR || error == WSAEINPROGRESS) return -1;
+  return error;
 }
 
 unsigned long ctcp::Unread(SOCKET s) {
@@ -324,6 +342,25 @@ void ctcp::CloseSocket(SOCKET s) {
     closePending_ = false;
   }
   Raise(EV_TCP_CLOSED, s, 0, nullptr);
+}
+
+void ctcp::LoseConnection(SOCKET s, int error) {
+  // An end without an error whose connection has no peer any more was a
+  // reset all the same: a close leaves the peer known until this side closes
+  // too. (Wine reports a reset so, where Windows gives its error.)
+  if (error == 0 && s == connectionSocket_ && !ConnectionEstablished()) {
+    const int gone = PeerGone(s);
+    error = gone > 0 ? gone : WSAECONNRESET;
+  }
+  CloseSocket(s);
+  if (error == 0) return;
+  if (error == WSAECONNREFUSED) {
+    Raise(EV_TCP_REFUSED, s, error, hostName_);
+    Trace("CTCP : Instance Id %d : Connect refused on %s", instanceId_, hostName_);
+  } else {
+    Raise(EV_TCP_FAILED, s, error, hostName_);
+    Trace("CTCP : Instance Id %d : Connection failed to %s", instanceId_, hostName_);
+  }
 }
 
 void ctcp::ReleaseSocket(SOCKET* s) {
@@ -356,15 +393,12 @@ void ctcp::HandleNotification(SOCKET s, LPARAM lParam) {
   const int error = WSAGETSELECTERROR(lParam);
   const int event = WSAGETSELECTEVENT(lParam);
 
+  // WinSock may still deliver what it posted before this instance closed the
+  // connection itself (a close it found on reading, say): that was reported
+  // then, and the handle is no longer this instance's to close.
+  if (s != connectionSocket_ && s == closedConnection_) return;
   if (error != 0) {
-    CloseSocket(s);
-    if (error == WSAECONNREFUSED) {
-      Raise(EV_TCP_REFUSED, s, error, hostName_);
-      Trace("CTCP : Instance Id %d : Connect refused on %s", instanceId_, hostName_);
-    } else {
-      Raise(EV_TCP_FAILED, s, error, hostName_);
-      Trace("CTCP : Instance Id %d : Connection failed to %s", instanceId_, hostName_);
-    }
+    LoseConnection(s, error);
     return;
   }
 
@@ -401,17 +435,15 @@ void ctcp::HandleNotification(SOCKET s, LPARAM lParam) {
 }
 
 void ctcp::PeerClosed(SOCKET s) {
-  // WinSock may still deliver a close queued before this instance closed the
-  // connection itself (its last bytes read): that close was reported then.
-  if (s != connectionSocket_ && s == closedConnection_) return;
   // WinSock may report the close while bytes sent before it still wait
   // unread; they are the last of the stream and are read first.
-  if (s == connectionSocket_ && terminatorMode_ == TCP_MODE_RAW && Unread(s) > 0) {
+  if (s == connectionSocket_ && terminatorMode_ == TCP_MODE_RAW && Unread(s) > 0 &&
+      ConnectionEstablished()) {
     closePending_ = true;
     if (!readingPaused_) ReadData(s);
     return;
   }
-  CloseSocket(s);
+  LoseConnection(s, 0);
 }
 
 void ctcp::ReadData(SOCKET s) {
@@ -425,26 +457,47 @@ void ctcp::ReadData(SOCKET s) {
   if (terminatorMode_ == TCP_MODE_RAW) {
     // The owner ignores counts below 1 (0: the peer closed, -1: an error).
     const int received = static_cast<int>(recv(s, delivery_, sizeof(delivery_), 0));
+    const int readError = received < 0 ? WSAGetLastError() : 0;
     const unsigned long left =
         received > 0 && waiting > static_cast<unsigned long>(received) ? waiting - received : 0;
     const int32_t unread = left > 0x7FFFFFFFUL ? 0x7FFFFFFF : static_cast<int32_t>(left);
     Raise(EV_TCP_DATA, received, s, delivery_, unread);
-    // A close the peer made while notifications were off may never be
+    // The read itself may be the first to hear of the end: it takes a
+    // reset's error, and no notification would carry it any more.
+    if (s == connectionSocket_ && (received == 0 || (readError != 0 &&
+                                                     readError != WSAEWOULDBLOCK &&
+                                                     readError != WSAEINTR))) {
+      LoseConnection(s, readError);
+      return;
+    }
+    // A loss the peer caused while notifications were off may never be
     // reported: once its bytes are read, the socket itself is asked.
     if (pausedBefore_ && s == connectionSocket_ && received > 0 && unread == 0 &&
-        Unread(s) == 0 && PeerHasClosed(s)) {
-      closePending_ = true;
+        Unread(s) == 0) {
+      const int gone = PeerGone(s);
+      if (gone > 0) {
+        LoseConnection(s, gone);
+        return;
+      }
+      if (gone == 0) closePending_ = true;
     }
     // The bytes that came before a close the peer made are all read now.
     if (closePending_ && s == connectionSocket_ && !readingPaused_ &&
         (received <= 0 || Unread(s) == 0)) {
-      CloseSocket(s);
+      LoseConnection(s, 0);
     }
     return;
   }
 
   unsigned char byte = 0;
-  if (recv(s, reinterpret_cast<char*>(&byte), 1, 0) != 1) return;
+  const int got = static_cast<int>(recv(s, reinterpret_cast<char*>(&byte), 1, 0));
+  const int readError = got < 0 ? WSAGetLastError() : 0;
+  if (s == connectionSocket_ &&
+      (got == 0 || (readError != 0 && readError != WSAEWOULDBLOCK && readError != WSAEINTR))) {
+    LoseConnection(s, readError);
+    return;
+  }
+  if (got != 1) return;
   // An assembly that never completed is dropped, keeping the buffer bounded.
   if (assembled_ > TCP_DELIVERY_SIZE - 2) assembled_ = 0;
 

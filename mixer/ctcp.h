@@ -61,7 +61,9 @@ class ctcp {
   // in the socket, and TCP holds the sender back once the socket's buffer is
   // full. ResumeReading reads again (at once when bytes wait); a new Connect
   // reads from the start. A close the peer makes meanwhile is reported after
-  // the bytes it sent before it.
+  // the bytes it sent before it; a reset (or any error that ends the
+  // connection) is reported as a failure once reading resumes, and the bytes
+  // still unread go with it, as WinSock drops them.
   void PauseReading();
   void ResumeReading();
   bool IsReadingPaused() const { return readingPaused_; }
@@ -87,8 +89,13 @@ class ctcp {
   void PeerClosed(SOCKET s);
   // Bytes waiting to be read on a socket (0 when it cannot tell).
   static unsigned long Unread(SOCKET s);
-  // Whether the peer has closed and every byte it sent has been read.
-  static bool PeerHasClosed(SOCKET s);
+  // Whether the peer has gone, asked of the socket: -1 not (or not known), 0
+  // closed with every byte it sent read, else the WinSock error the
+  // connection was lost with (a reset). Asking takes that error.
+  static int PeerGone(SOCKET s);
+  // Closes a connection that ended (EV_TCP_CLOSED), then says why when it
+  // ended with an error (EV_TCP_REFUSED or EV_TCP_FAILED).
+  void LoseConnection(SOCKET s, int error);
   void AcceptClient(SOCKET s);
   // Stops the notifications of a socket field's socket and closes it, without
   // an event; the field is 0 afterwards. 0 does nothing.

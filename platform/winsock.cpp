@@ -7,8 +7,15 @@
 // until the posted message has been dispatched, and then only while data
 // (or a client) still waits. So a reader that takes one byte per message sees
 // one message per byte, and a reader that takes everything sees no extra
-// message. FD_CLOSE comes once, after the data that arrived before the close
-// was read; FD_CONNECT once, carrying the result of the connect.
+// message. FD_CLOSE comes once, after the data that arrived before a close
+// was read, or at once for a reset (with 10054: WinSock drops what was
+// unread); FD_CONNECT once, carrying the result of the connect.
+//
+// Stopping the notifications (events 0) keeps what the layer knows of the
+// socket: a connection that is lost while nothing is watched is still known
+// to have been one. Every new request asks afresh, as WinSock does: data
+// waiting gives FD_READ, a writable connection FD_WRITE, and a connection
+// that is already gone FD_CLOSE again, with the error it was lost with.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <thread>
 
 #include "platform/mainloop.h"
 #include "platform/windowinternal.h"
@@ -43,6 +51,7 @@ struct SelectState {
   bool writeReported;
   bool readPending;  // FD_READ or FD_ACCEPT queued and not yet dispatched
   bool readParked;   // data waits but FD_READ was not asked for
+  int lostError;     // errno the connection was lost with (reset), 0 if none
 };
 
 std::map<SOCKET, SelectState>& States() {
@@ -51,6 +60,10 @@ std::map<SOCKET, SelectState>& States() {
 }
 uint64_t g_nextGen = 1;
 int g_startups = 0;
+// The thread of the main loop, which alone touches the states (the first to
+// ask for notifications).
+std::thread::id g_loopThread;
+bool g_loopThreadKnown = false;
 
 void Rewatch(SelectState& st);
 
@@ -137,6 +150,15 @@ void OnReady(SOCKET s, uint64_t gen, int reported) {
       if (st->mask & FD_CONNECT) Notify(*st, FD_CONNECT, WinsockErrorFromErrno(err), false);
     }
   } else {
+    // What comes in one round is posted in the order of the event bits (read,
+    // write, close), as WinSock posts what a new request finds.
+    bool postRead = false, postClose = false;
+    // A reset ends the connection at once, whatever still waits unread.
+    if ((ready & port::WATCH_ERROR) && st->lostError == 0) st->lostError = SocketError(s);
+    if (st->lostError != 0 && !st->closeReported && !st->readPending) {
+      st->closeReported = true;
+      postClose = true;
+    }
     if ((ready & (port::WATCH_READ | port::WATCH_ERROR)) && !st->readPending &&
         !st->readParked && !st->closeReported) {
       char byte;
@@ -146,22 +168,28 @@ void OnReady(SOCKET s, uint64_t gen, int reported) {
         // reading ends until the next WSAAsyncSelect.
         if (st->mask & FD_READ) {
           st->readPending = true;
-          Notify(*st, FD_READ, 0, true);
+          postRead = true;
         } else {
           st->readParked = true;
         }
       } else if (n == 0) {
         st->closeReported = true;
-        if (st->mask & FD_CLOSE) Notify(*st, FD_CLOSE, 0, false);
+        postClose = true;
       } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        st->lostError = errno;
         st->closeReported = true;
-        if (st->mask & FD_CLOSE) Notify(*st, FD_CLOSE, WinsockErrorFromErrno(errno), false);
+        postClose = true;
       }
     }
-    if ((ready & port::WATCH_WRITE) && (st->mask & FD_WRITE) && !st->writeReported) {
+    if (postRead) Notify(*st, FD_READ, 0, true);
+    // Nothing can be sent on a connection that was reset.
+    if ((ready & port::WATCH_WRITE) && (st->mask & FD_WRITE) && !st->writeReported &&
+        st->lostError == 0) {
       st->writeReported = true;
       Notify(*st, FD_WRITE, 0, false);
     }
+    if (postClose && (st->mask & FD_CLOSE))
+      Notify(*st, FD_CLOSE, WinsockErrorFromErrno(st->lostError), false);
   }
   // Notify never runs user code, so st is still valid here.
   Rewatch(*st);
@@ -180,7 +208,7 @@ void Rewatch(SelectState& st) {
     if ((st.mask & (FD_READ | FD_CLOSE)) && !st.readPending && !st.readParked &&
         !st.closeReported)
       events |= port::WATCH_READ;
-    if ((st.mask & FD_WRITE) && !st.writeReported && !st.closeReported)
+    if ((st.mask & FD_WRITE) && !st.writeReported && !st.closeReported && st.lostError == 0)
       events |= port::WATCH_WRITE;
   }
   if (events == 0) {
@@ -232,7 +260,30 @@ int WSACleanup() {
   return 0;
 }
 
-int WSAGetLastError() { return WinsockErrorFromErrno(errno); }
+// WinSock posts FD_WRITE again once a send that failed with WSAEWOULDBLOCK
+// may succeed. The layer does not see the send (it is the BSD call), but a
+// WinSock program asks WSAGetLastError to learn that it would block: then
+// every socket of the loop whose FD_WRITE was posted and that takes no bytes
+// now is watched for writing again.
+int WSAGetLastError() {
+  const int err = errno;
+  if ((err == EAGAIN || err == EWOULDBLOCK) && g_loopThreadKnown &&
+      std::this_thread::get_id() == g_loopThread) {
+    for (auto& entry : States()) {
+      SelectState& st = entry.second;
+      if (st.datagram || st.listening || !st.connected || !(st.mask & FD_WRITE) ||
+          !st.writeReported || st.closeReported || st.lostError != 0)
+        continue;
+      pollfd p = {st.s, POLLOUT, 0};
+      if (poll(&p, 1, 0) == 0) {
+        st.writeReported = false;
+        Rewatch(st);
+      }
+    }
+  }
+  errno = err;
+  return WinsockErrorFromErrno(err);
+}
 
 int WinsockErrorFromErrno(int err) {
   switch (err) {
@@ -315,13 +366,13 @@ int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT msg, long events) {
   int flags = fcntl(s, F_GETFL);
   if (flags < 0 || fcntl(s, F_SETFL, flags | O_NONBLOCK) < 0) return SOCKET_ERROR;
 
-  if (events == 0) {
-    DropState(s);
-    return 0;
-  }
-  if (!port::detail::IsOwnWindow(hwnd)) {
+  if (events != 0 && !port::detail::IsOwnWindow(hwnd)) {
     errno = EINVAL;
     return SOCKET_ERROR;
+  }
+  if (!g_loopThreadKnown) {
+    g_loopThread = std::this_thread::get_id();
+    g_loopThreadKnown = true;
   }
 
   // A descriptor closed with close() instead of closesocket() and reused
@@ -349,16 +400,19 @@ int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT msg, long events) {
     st.writeReported = false;
     st.readPending = false;
     st.readParked = false;
+    st.lostError = 0;
     it = States().insert(std::make_pair(s, st)).first;
   }
   SelectState& st = it->second;
   st.hwnd = hwnd;
   st.msg = msg;
   st.mask = events;
-  // A new request asks afresh whether the socket is writable, as WinSock does;
-  // a read notification still queued stays the only one.
+  // A new request asks afresh whether the socket is writable and whether its
+  // connection is gone, as WinSock does; a read notification still queued
+  // stays the only one.
   st.writeReported = false;
   st.readParked = false;
+  st.closeReported = false;
   if (!st.datagram && !st.listening && !st.connected && IsConnected(s)) {
     st.connected = true;
     st.connectReported = true;

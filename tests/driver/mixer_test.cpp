@@ -1,6 +1,8 @@
 // The mixer connection as the driver runs it, against a mixer listening on
 // the loopback interface: the states it shows, the 10 s retry, and mixer
 // bytes on their way through the transport, the queue and the engine.
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -11,6 +13,7 @@
 
 #include "bncs/ccsilink.h"
 #include "mixer/kahunamessages.h"
+#include "platform/mainloop.h"
 #include "tests/driver/driverfixture.h"
 
 namespace {
@@ -160,6 +163,67 @@ TEST_F(DriverTest, ARetryKeepsAConnectionTheMixerHasAccepted) {
   EXPECT_EQ(CountLines("*** TCP Connected ***"), 1);
   EXPECT_EQ(Host().LinesWith("*** TCP Dis").size() + Host().LinesWith("Failed").size(), 0u);
   EXPECT_EQ(Slot(5), "1");
+}
+
+// A mixer that resets its connection while the driver has stopped reading
+// it (its queue full, the flood waiting in the socket) is reported gone with
+// its reason once the driver reads again, whichever way the queue drains:
+// the tally must never stay frozen behind a window that says connected. What
+// was read before the reset is handled first; the next retry connects.
+TEST_F(DriverTest, AResetWhileTheMixerIsHeldBackIsReportedAndTheRetryConnects) {
+  const std::string message = Stb(1, 0, 4, true);
+  std::string block;
+  while (block.size() < 65536) block += message;
+  for (const char* drain : {"immediate", "timer"}) {
+    SCOPED_TRACE(drain);
+    mixer_.CloseConnection();
+    Start({{"QueueDrain", drain}});
+    const bool timer = std::string(drain) == "timer";
+    // With the timer drain, what the transport reports waits for the tick.
+    auto connects = [&](size_t from) {
+      return Host().Pump([&] { return mixer_.Accept(); }) && Host().Pump([&] {
+        if (timer) Host().Tick(100);
+        return CountLines("*** TCP Connected ***", from) == 1;
+      });
+    };
+    ASSERT_TRUE(connects(0));
+
+    // Only the sockets are served, never a drain: the queue fills, the
+    // driver stops reading, and the mixer's sends stall.
+    size_t sent = 0;
+    int stalled = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (stalled < 20 || Host().LinesWith("held back").empty()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), end) << sent << " bytes sent";
+      port::GetPlainLoop().RunOnce(5);
+      const size_t n = mixer_.SendSome(block.substr(sent % message.size()));
+      sent += n;
+      stalled = n == 0 ? stalled + 1 : 0;
+    }
+    const size_t from = Host().lines.size();
+    mixer_.ResetConnection();
+
+    const std::string reason = "Mixer 127.0.0.1 port " + std::to_string(mixer_.Port()) +
+                               ": connection reset (10054)";
+    ASSERT_TRUE(Host().Pump([&] {
+      if (timer) Host().Tick(100);
+      return CountLines("*** TCP Disconnected ***", from) == 1 &&
+             !Host().LinesWith(reason, from).empty();
+    }, 20000)) << "the tally froze: no disconnect after the reset";
+    EXPECT_FALSE(Host().connections.back());
+    // The queue held at least its high mark of reads when reading stopped,
+    // all handled, in order, before the line.
+    EXPECT_GE(driver_->Counters().mixerRx, 16 * 4096 / static_cast<int>(message.size()));
+    EXPECT_TRUE(Host().LinesWith("bytes lost").empty());
+    const std::vector<std::string>& lines = Host().lines;
+    const auto gone = std::find(lines.begin() + from, lines.end(), "*** TCP Disconnected ***");
+    ASSERT_TRUE(gone != lines.end() && gone + 1 != lines.end());
+    EXPECT_EQ(*(gone + 1), reason);
+
+    Host().Tick(10000);
+    ASSERT_TRUE(connects(from));
+    EXPECT_TRUE(Host().connections.back());
+  }
 }
 
 // The transport hands over what each read brings, cut anywhere: the

@@ -91,6 +91,14 @@ void mixerpeer::CloseConnection() {
   connection_ = INVALID_SOCKET;
 }
 
+void mixerpeer::ResetConnection() {
+  if (connection_ == INVALID_SOCKET) return;
+  linger abort = {1, 0};
+  setsockopt(connection_, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort),
+             sizeof abort);
+  CloseConnection();
+}
+
 bool mixerpeer::ConnectionOpen() const {
   if (connection_ == INVALID_SOCKET) return false;
   char byte;

@@ -31,6 +31,8 @@ class mixerpeer {
   size_t SendSome(const std::string& bytes);
   // Closes the accepted connection.
   void CloseConnection();
+  // Resets the accepted connection (an abortive close: RST, not FIN).
+  void ResetConnection();
   // Whether the accepted connection is open: not closed by the driver.
   bool ConnectionOpen() const;
 

@@ -137,6 +137,20 @@ class FakeMixer {
     return send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
            static_cast<ssize_t>(bytes.size());
   }
+  // Sends what the socket takes within a short wait; the bytes taken.
+  size_t SendSome(const char* bytes, size_t count) {
+    pollfd p = {client_, POLLOUT, 0};
+    if (poll(&p, 1, 50) != 1) return 0;
+    const ssize_t n = send(client_, bytes, count, MSG_NOSIGNAL | MSG_DONTWAIT);
+    return n > 0 ? static_cast<size_t>(n) : 0;
+  }
+  // Resets the accepted connection (RST, not FIN).
+  void Reset() {
+    linger abort = {1, 0};
+    setsockopt(client_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    close(client_);
+    client_ = -1;
+  }
 
  private:
   int listener_ = -1;
@@ -207,6 +221,55 @@ TEST_F(FloodE2e, OneHugeSendEndsInTheStateItsLastMessagesSetWithNothingInvented)
   EXPECT_EQ(CountOf(log, "Caught up with the mixer data"), behind);
   EXPECT_EQ(CountOf(log, "lost"), 0u);
   EXPECT_LT(rig.Driver(0).WaitExit(0), 0) << "the driver ended";
+}
+
+// The mixer resets its connection in the middle of a flood, while the driver
+// holds it back with megabytes still in the sockets: the driver must say the
+// connection is gone, and why, and connect again at its next retry, however
+// its queue drains. A tally frozen behind "connected" is as bad as a wrong one.
+TEST_F(FloodE2e, AResetDuringTheFloodIsReportedAndTheRetryConnects) {
+  const Flood flood = MakeFlood(4u << 20);
+  for (const char* drain : {"immediate", "timer"}) {
+    SCOPED_TRACE(drain);
+    DriverRig rig(std::string("reset-") + drain);
+    FakeMixer mixer;
+    ASSERT_GT(mixer.Port(), 0);
+    rig.WriteDeviceIni(1, {{"IP_Address", "127.0.0.1"},
+                           {"IP_Port", std::to_string(mixer.Port())},
+                           {"QueueDrain", drain},
+                           {"DebugMode", "1"},
+                           {"LoggingMode", "1"}});
+    ASSERT_TRUE(rig.StartStandin());
+    ASSERT_TRUE(rig.StartReadyDriver(1)) << "the driver's window did not show";
+    ASSERT_TRUE(mixer.Accept(WAIT_MS)) << "the driver did not connect";
+
+    // Sent until the driver has fallen behind and the sockets are full.
+    size_t sent = 0;
+    int stalled = 0;
+    ASSERT_TRUE(WaitFor([&] {
+      const size_t n = mixer.SendSome(flood.bytes.data() + sent, flood.bytes.size() - sent);
+      sent += n;
+      stalled = n == 0 ? stalled + 1 : 0;
+      return sent == flood.bytes.size() ||
+             (stalled >= 4 && CountOf(rig.LogText(1), "faster than it can be handled") > 0);
+    }, FLOOD_MS)) << sent << " bytes sent";
+    ASSERT_LT(sent, flood.bytes.size()) << "the driver read the whole flood at once";
+    mixer.Reset();
+
+    const std::string reason = "Mixer 127.0.0.1 port " + std::to_string(mixer.Port()) +
+                               ": connection reset (10054)";
+    std::string log;
+    EXPECT_TRUE(WaitFor([&] {
+      log = rig.LogText(1);
+      return CountOf(log, "*** TCP Disconnected ***") == 1 && CountOf(log, reason) == 1;
+    }, FLOOD_MS)) << "no disconnect after the reset: the tally froze";
+    EXPECT_EQ(CountOf(log, "lost"), 0u);
+    // The retry comes within its 10 s period.
+    ASSERT_TRUE(mixer.Accept(WAIT_MS)) << "the driver did not connect again";
+    EXPECT_TRUE(WaitFor([&] { return CountOf(rig.LogText(1), "*** TCP Connected ***") == 2; },
+                        WAIT_MS));
+    EXPECT_LT(rig.Driver(0).WaitExit(0), 0) << "the driver ended";
+  }
 }
 
 }  // namespace

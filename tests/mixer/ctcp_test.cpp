@@ -305,6 +305,81 @@ TEST(Ctcp, PausedReadingHoldsTheSenderBackAndLosesNothing) {
   EXPECT_EQ(link.tcp.ConnectionSocket(), 0);
 }
 
+// A peer that goes is reported closed whatever the reading was doing: paused
+// (the loss is found when reading resumes) or reading again after a pause.
+// A close comes after every byte sent before it; a reset is a failure with
+// its reason, after the bytes read before it (what still waited in the
+// socket is lost, as WinSock drops it).
+TEST(Ctcp, APeerThatGoesIsReportedWhetherReadingIsPausedOrResumed) {
+  const struct Case {
+    const char* name;
+    bool reset;
+    bool bytesWaiting;  // bytes sent after the pause, unread at the loss
+    bool resumeFirst;   // reading resumes before the loss, not after it
+  } cases[] = {
+      {"close while paused, bytes waiting", false, true, false},
+      {"close while paused, nothing waiting", false, false, false},
+      {"reset while paused, bytes waiting", true, true, false},
+      {"reset while paused, nothing waiting", true, false, false},
+      {"close after resuming, bytes waiting", false, true, true},
+      {"reset after resuming, bytes waiting", true, true, true},
+      {"reset after resuming, nothing waiting", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Link link(ctcp::TCP_MODE_RAW);
+    link.Open();
+    if (HasFatalFailure()) return;
+    SendText(link.server, "abc");
+    ASSERT_TRUE(RunUntil([&] { return DataText(link.r) == "abc"; }));
+
+    link.tcp.PauseReading();
+    if (c.resumeFirst) link.tcp.ResumeReading();
+    std::string sent = "abc";
+    if (c.bytesWaiting) {
+      std::string more(20000, 'w');
+      more[0] = 'X';
+      SendText(link.server, more);
+      sent += more;
+    }
+    if (c.reset) {
+      linger abort = {1, 0};
+      setsockopt(link.server, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort),
+                 sizeof abort);
+    }
+    closesocket(link.server);
+    link.server = INVALID_SOCKET;
+    if (!c.resumeFirst) {
+      RunUntil([] { return false; }, 100);
+      EXPECT_EQ(link.r.Count(EV_TCP_CLOSED), 0) << "reported while paused";
+      link.tcp.ResumeReading();
+    }
+
+    const bool reported = RunUntil([&] { return link.r.Count(EV_TCP_CLOSED) == 1; });
+    EXPECT_TRUE(reported) << "the loss was never reported";
+    if (!reported) continue;
+    RunUntil([] { return false; }, 200);
+    EXPECT_EQ(link.r.Count(EV_TCP_CLOSED), 1);
+    EXPECT_EQ(link.tcp.ConnectionSocket(), 0);
+    const std::string got = DataText(link.r);
+    std::vector<int32_t> tail = {EV_TCP_CLOSED};
+    if (c.reset) {
+      tail.push_back(EV_TCP_FAILED);
+      EXPECT_EQ(link.r.Count(EV_TCP_FAILED), 1);
+      EXPECT_EQ(link.r.events.back().second, WSAECONNRESET);
+      EXPECT_TRUE(got.size() >= 3 && sent.compare(0, got.size(), got) == 0)
+          << "read " << got.size() << " bytes that are not what was sent";
+    } else {
+      EXPECT_EQ(link.r.Count(EV_TCP_FAILED) + link.r.Count(EV_TCP_REFUSED), 0);
+      EXPECT_TRUE(got == sent) << "read " << got.size() << " of " << sent.size() << " bytes";
+    }
+    const std::vector<int32_t> codes = link.r.Codes();
+    ASSERT_GE(codes.size(), tail.size());
+    EXPECT_EQ(std::vector<int32_t>(codes.end() - tail.size(), codes.end()), tail)
+        << "the bytes read must come before the close";
+  }
+}
+
 TEST(Ctcp, SendReachesThePeer) {
   Link link(ctcp::TCP_MODE_RAW);
   link.Open();

@@ -237,6 +237,96 @@ TEST_F(AsyncSelect, ResetByPeerGivesCloseWithError10054AndClosesocketDropsQueued
   closesocket(l);
 }
 
+// Notifications stopped (events 0) while the peer goes: asking again reports
+// the loss as WinSock does, after the bytes of a close, at once for a reset,
+// and again on every later request.
+TEST_F(AsyncSelect, AConnectionLostWhileNotWatchedIsReportedWhenAskedAgain) {
+  const struct Case {
+    const char* name;
+    bool reset;
+    bool data;
+    int error;
+  } cases[] = {
+      {"close", false, false, 0},
+      {"close after bytes", false, true, 0},
+      {"reset", true, false, WSAECONNRESET},
+      {"reset after bytes", true, true, WSAECONNRESET},
+  };
+  int port;
+  SOCKET l = Listener(&port);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_notes.clear();
+    g_received.clear();
+    SOCKET s = StartConnect(port);
+    SOCKET peer = accept(l, nullptr, nullptr);
+    ASSERT_TRUE(Run([&] { return Find(s, FD_CONNECT) != nullptr; }));
+    const long events = FD_READ | FD_WRITE | FD_CLOSE;
+    ASSERT_EQ(0, WSAAsyncSelect(s, hwnd_, kNotify, events));
+    ASSERT_TRUE(Run([&] { return Find(s, FD_WRITE) != nullptr; }));
+    ASSERT_EQ(0, WSAAsyncSelect(s, hwnd_, 0, 0));
+    if (c.data) {
+      ASSERT_EQ(4, send(peer, "last", 4, 0));
+    }
+    if (c.reset) {
+      linger lg = {1, 0};
+      setsockopt(peer, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+    }
+    close(peer);
+    EXPECT_FALSE(port::GetPlainLoop().RunUntil([&] { return g_notes.size() > 2; }, 100));
+
+    g_notes.clear();
+    ASSERT_EQ(0, WSAAsyncSelect(s, hwnd_, kNotify, events));
+    ASSERT_TRUE(Run([&] { return Find(s, FD_CLOSE) != nullptr; }));
+    port::GetPlainLoop().RunOnce(30);
+    EXPECT_EQ(c.error, Find(s, FD_CLOSE)->error);
+    EXPECT_EQ(1, Count(s, FD_CLOSE));
+    // The bytes of a close come first; a reset drops them, and nothing can
+    // be written on it any more.
+    EXPECT_EQ(c.data && !c.reset ? "last" : "", std::string(g_received.begin(), g_received.end()));
+    EXPECT_EQ(c.data && !c.reset ? 1 : 0, Count(s, FD_READ));
+    EXPECT_EQ(c.reset ? 0 : 1, Count(s, FD_WRITE));
+
+    g_notes.clear();
+    ASSERT_EQ(0, WSAAsyncSelect(s, hwnd_, kNotify, events));
+    ASSERT_TRUE(Run([&] { return Find(s, FD_CLOSE) != nullptr; }));
+    EXPECT_EQ(c.error, Find(s, FD_CLOSE)->error) << "asked again";
+    closesocket(s);
+  }
+  closesocket(l);
+}
+
+// A send that would block (as the program learns from WSAGetLastError)
+// brings FD_WRITE again once the socket takes bytes; without one, nothing.
+TEST_F(AsyncSelect, WriteComesAgainAfterASendThatWouldBlock) {
+  int port;
+  SOCKET l = Listener(&port);
+  SOCKET s = StartConnect(port);
+  SOCKET peer = accept(l, nullptr, nullptr);
+  ASSERT_TRUE(Run([&] { return Find(s, FD_CONNECT) != nullptr; }));
+  ASSERT_EQ(0, WSAAsyncSelect(s, hwnd_, kNotify, FD_READ | FD_WRITE | FD_CLOSE));
+  ASSERT_TRUE(Run([&] { return Find(s, FD_WRITE) != nullptr; }));
+  ASSERT_EQ(5, send(s, "hello", 5, 0));
+  EXPECT_FALSE(port::GetPlainLoop().RunUntil([&] { return Count(s, FD_WRITE) > 1; }, 100));
+
+  const std::string block(65536, 'b');
+  while (send(s, block.data(), block.size(), 0) > 0) {
+  }
+  ASSERT_EQ(WSAEWOULDBLOCK, WSAGetLastError());
+  EXPECT_FALSE(port::GetPlainLoop().RunUntil([&] { return Count(s, FD_WRITE) > 1; }, 100));
+  ASSERT_TRUE(Run([&] {
+    char buf[65536];
+    while (recv(peer, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+    }
+    return Count(s, FD_WRITE) == 2;
+  }));
+  port::GetPlainLoop().RunOnce(30);
+  EXPECT_EQ(2, Count(s, FD_WRITE));
+  close(peer);
+  closesocket(s);
+  closesocket(l);
+}
+
 TEST(Winsock, ErrorsMapToWinSockNumbersAndIoctlsWork) {
   EXPECT_EQ(0, WinsockErrorFromErrno(0));
   EXPECT_EQ(WSAECONNREFUSED, WinsockErrorFromErrno(ECONNREFUSED));
