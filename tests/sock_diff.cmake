@@ -11,6 +11,7 @@ if(WIN32)
   target_link_options(sock_diff_runner PRIVATE -static)
 elseif(ZV_WINDOWS_BUILD_DIR)
   add_executable(sock_diff_compare ${CMAKE_CURRENT_LIST_DIR}/sock_diff/sock_diff_compare.cpp)
+  target_link_libraries(sock_diff_compare PRIVATE zv_testproc)
   add_test(NAME sock_diff_windows
     COMMAND sock_diff_compare $<TARGET_FILE:sock_diff_runner>
       ${ZV_WINDOWS_BUILD_DIR}/tests/sock_diff_runner.exe

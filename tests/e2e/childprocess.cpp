@@ -228,6 +228,21 @@ std::string RunCommand(const std::string& cmd, int* status) {
   return out;
 }
 
+bool CaptureCommand(const std::string& cmd, std::string* out) {
+  out->clear();
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return false;
+  char chunk[4096];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, p)) > 0) out->append(chunk, n);
+  int status = pclose(p);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  fprintf(stderr, "%s: exit status %d\n", cmd.c_str(), WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  return false;
+}
+
+std::string ShellQuote(const std::string& s) { return "'" + s + "'"; }
+
 bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {

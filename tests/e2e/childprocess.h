@@ -67,6 +67,12 @@ class ChildProcess {
 // Runs a shell command and returns its standard output (trailing newline
 // removed); status receives the exit status when given.
 std::string RunCommand(const std::string& cmd, int* status = nullptr);
+// Runs a shell command; true when it ends with status 0, else false after
+// saying the command and its status on standard error. `out` receives its
+// standard output whole.
+bool CaptureCommand(const std::string& cmd, std::string* out);
+// `s` in single quotes for the shell (s must hold no single quote).
+std::string ShellQuote(const std::string& s);
 // Polls `done` every few milliseconds until it is true or timeoutMs passed.
 bool WaitFor(const std::function<bool()>& done, int timeoutMs);
 // A fresh temporary directory (removed by the caller if wanted).

@@ -1,6 +1,10 @@
 #include "tests/e2e/wineprefix.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
+#include <cstdio>
 
 #include <cstdlib>
 #include <fstream>
@@ -73,6 +77,30 @@ std::map<std::string, std::string> WineEnv(const std::string& prefix) {
           {"WINEARCH", "win64"},
           {"WINEDEBUG", "-all,warn+debugstr"},
           {"WINEDLLOVERRIDES", WINE_DLL_OVERRIDES}};
+}
+
+int SetUpWineRun(const std::string& windowsRunner, const std::string& workFolder,
+                 std::string* work) {
+  if (access(Wine64Loader().c_str(), X_OK) != 0) {
+    printf("wine is not installed: the differential check is skipped\n");
+    return 77;
+  }
+  if (access(windowsRunner.c_str(), R_OK) != 0) {
+    fprintf(stderr, "%s is missing: build the Windows tree with its tests first\n",
+            windowsRunner.c_str());
+    return 1;
+  }
+  mkdir(workFolder.c_str(), 0777);
+  char* full = realpath(workFolder.c_str(), nullptr);  // Wine wants an absolute prefix
+  if (!full) {
+    fprintf(stderr, "cannot make %s\n", workFolder.c_str());
+    return 1;
+  }
+  *work = full;
+  free(full);
+  for (const auto& kv : WineEnv(*work + "/wineprefix")) setenv(kv.first.c_str(), kv.second.c_str(), 1);
+  setenv("WINEDEBUG", "-all", 1);
+  return 0;
 }
 
 void EndWineServer(const std::string& prefix) {

@@ -28,5 +28,12 @@ bool MakeWinePrefix(const std::string& templateDir, const std::string& prefix);
 // without Mono or Gecko prompts and without menu entries in the user's home;
 // debugger output (OutputDebugString) goes to standard error.
 std::map<std::string, std::string> WineEnv(const std::string& prefix);
+// For a differential check that runs `windowsRunner` under Wine: makes
+// `workFolder` (absolute in *work) and points this process's environment at
+// the Wine prefix <work>/wineprefix, quiet. Returns 0, or the exit status
+// the check ends with: 77 (skipped) without Wine, 1 when the runner is
+// missing or the folder cannot be made.
+int SetUpWineRun(const std::string& windowsRunner, const std::string& workFolder,
+                 std::string* work);
 // Ends the prefix's wineserver and whatever Windows process it still holds.
 void EndWineServer(const std::string& prefix);

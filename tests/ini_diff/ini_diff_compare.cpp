@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "profilecontent.h"
+#include "tests/e2e/childprocess.h"
 #include "tests/e2e/wineprefix.h"
 
 namespace {
@@ -169,23 +170,6 @@ const char* ListedReason(const std::string& case_name, int call) {
 }
 
 // A path as one shell word (the build's paths hold no quote).
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
-// Runs a shell command and returns its standard output; false (with the
-// exit status told) when it fails.
-bool Capture(const std::string& command, std::string* out) {
-  out->clear();
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return false;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, p)) > 0) out->append(chunk, n);
-  int status = pclose(p);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-  fprintf(stderr, "%s: exit status %d\n", command.c_str(),
-          WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-  return false;
-}
 
 // A Windows path of the same file through Wine's drive Z:, which is "/".
 std::string WinePath(const std::string& path) {
@@ -348,42 +332,21 @@ int main(int argc, char** argv) {
     free(full);
   }
 
-  std::string out;
-  const std::string wine64 = Wine64Loader();
-  if (access(wine64.c_str(), X_OK) != 0) {
-    printf("wine is not installed: the differential check is skipped\n");
-    return 77;
-  }
-  if (access(windows_runner.c_str(), R_OK) != 0) {
-    fprintf(stderr, "%s is missing: build the Windows tree with its tests first\n",
-            windows_runner.c_str());
-    return 1;
-  }
-  mkdir(argv[3], 0777);
-  char* full_work = realpath(argv[3], nullptr);  // Wine wants an absolute prefix
-  if (!full_work) {
-    fprintf(stderr, "cannot make %s\n", argv[3]);
-    return 1;
-  }
-  const std::string work = full_work;
-  free(full_work);
+  std::string work, out;
+  if (int status = SetUpWineRun(windows_runner, argv[3], &work)) return status;
   const std::string wine_prefix = work + "/wineprefix";
-  const std::string zv_prefix = work + "/zvprefix";
-  setenv("ZELVANOR_PREFIX", zv_prefix.c_str(), 1);
-  setenv("WINEPREFIX", wine_prefix.c_str(), 1);
-  setenv("WINEDEBUG", "-all", 1);
-  setenv("WINEARCH", "win64", 1);
-  setenv("WINEDLLOVERRIDES", "mscoree=;mshtml=;winemenubuilder.exe=d", 1);
+  const std::string wine64 = Wine64Loader();
+  setenv("ZELVANOR_PREFIX", (work + "/zvprefix").c_str(), 1);
   unsetenv("DISPLAY");  // console programs: no X server needed, none kept busy
 
-  std::string linux_cmd = Quote(linux_runner);
-  std::string wine_cmd = Quote(wine64) + " " + Quote(windows_runner);
+  std::string linux_cmd = ShellQuote(linux_runner);
+  std::string wine_cmd = ShellQuote(wine64) + " " + ShellQuote(windows_runner);
   for (const std::string& t : tables) {
-    linux_cmd += " " + Quote(t);
-    wine_cmd += " " + Quote(WinePath(t));
+    linux_cmd += " " + ShellQuote(t);
+    wine_cmd += " " + ShellQuote(WinePath(t));
   }
   std::string linux_out, wine_out;
-  if (!Capture(linux_cmd, &linux_out)) {
+  if (!CaptureCommand(linux_cmd, &linux_out)) {
     fprintf(stderr, "the Linux runner failed: %s\n", linux_cmd.c_str());
     return 1;
   }
@@ -391,8 +354,8 @@ int main(int argc, char** argv) {
     fprintf(stderr, "Wine could not make the prefix %s\n", wine_prefix.c_str());
     return 1;
   }
-  const bool wine_ok = Capture(wine_cmd, &wine_out);
-  Capture("wineserver -k 2>/dev/null || true", &out);
+  const bool wine_ok = CaptureCommand(wine_cmd, &wine_out);
+  CaptureCommand("wineserver -k 2>/dev/null || true", &out);
   if (!wine_ok) {
     fprintf(stderr, "the Windows runner failed under Wine: %s\n", wine_cmd.c_str());
     return 1;

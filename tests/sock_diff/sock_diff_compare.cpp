@@ -26,6 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/childprocess.h"
+#include "tests/e2e/wineprefix.h"
+
 namespace {
 
 struct Listed {
@@ -70,21 +73,6 @@ const Listed* ListedFor(const std::string& scenario) {
   return nullptr;
 }
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
-bool Capture(const std::string& command, std::string* out) {
-  out->clear();
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return false;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, p)) > 0) out->append(chunk, n);
-  int status = pclose(p);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-  fprintf(stderr, "%s: exit status %d\n", command.c_str(),
-          WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-  return false;
-}
 
 // Scenario -> its notifications, and the scenarios in the order given.
 struct Results {
@@ -169,51 +157,32 @@ int main(int argc, char** argv) {
   }
   const std::string linux_runner = argv[1];
   const std::string windows_runner = argv[2];
-  std::string out;
-  if (!Capture("command -v wine || true", &out) || out.empty()) {
-    printf("wine is not installed: the differential check is skipped\n");
-    return 77;
-  }
   const char* display = getenv("DISPLAY");
   if (!display || !*display) {
     printf("no X display for the windows of the Windows runner: the check is skipped\n");
     return 77;
   }
-  if (access(windows_runner.c_str(), R_OK) != 0) {
-    fprintf(stderr, "%s is missing: build the Windows tree with its tests first\n",
-            windows_runner.c_str());
-    return 1;
-  }
-  mkdir(argv[3], 0777);
-  char* full_work = realpath(argv[3], nullptr);  // Wine wants an absolute prefix
-  if (!full_work) {
-    fprintf(stderr, "cannot make %s\n", argv[3]);
-    return 1;
-  }
-  const std::string work = full_work;
-  free(full_work);
+  std::string work, out;
+  if (int status = SetUpWineRun(windows_runner, argv[3], &work)) return status;
   const std::string wine_prefix = work + "/wineprefix";
+  const std::string wine64 = Wine64Loader();
   mkdir((work + "/bus").c_str(), 0700);
   mkdir((work + "/zvprefix").c_str(), 0700);
   setenv("ZELVANOR_BUS", (work + "/bus").c_str(), 1);
   setenv("ZELVANOR_PREFIX", (work + "/zvprefix").c_str(), 1);
-  setenv("WINEPREFIX", wine_prefix.c_str(), 1);
-  setenv("WINEDEBUG", "-all", 1);
-  setenv("WINEARCH", "win64", 1);
-  setenv("WINEDLLOVERRIDES", "mscoree=;mshtml=;winemenubuilder.exe=d", 1);
 
   std::string linux_out, wine_out;
-  if (!Capture(Quote(linux_runner), &linux_out)) {
+  if (!CaptureCommand(ShellQuote(linux_runner), &linux_out)) {
     fprintf(stderr, "the Linux runner failed\n");
     return 1;
   }
-  struct stat st;
-  if (stat((wine_prefix + "/system.reg").c_str(), &st) != 0) {
-    printf("making the Wine prefix %s (once)\n", wine_prefix.c_str());
-    Capture("wineboot -i >/dev/null 2>&1", &out);
+  if (!EnsureWinePrefix(wine_prefix)) {
+    fprintf(stderr, "Wine could not make the prefix %s\n", wine_prefix.c_str());
+    return 1;
   }
-  const bool wine_ok = Capture("wine " + Quote(windows_runner) + " 2>/dev/null", &wine_out);
-  Capture("wineserver -k 2>/dev/null || true", &out);
+  const bool wine_ok =
+      CaptureCommand(ShellQuote(wine64) + " " + ShellQuote(windows_runner) + " 2>/dev/null", &wine_out);
+  CaptureCommand("wineserver -k 2>/dev/null || true", &out);
   if (!wine_ok) {
     fprintf(stderr, "the Windows runner failed under Wine\n");
     return 1;

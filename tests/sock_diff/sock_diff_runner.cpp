@@ -64,7 +64,7 @@ size_t Drain(SOCKET s) {
   return total;
 }
 
-LRESULT NotifyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK NotifyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg != kNotify) return DefWindowProcA(hwnd, msg, wParam, lParam);
   const SOCKET s = static_cast<SOCKET>(wParam);
   if (s != g_watched) return 0;
