@@ -8,7 +8,9 @@ set -euo pipefail
 prefix=${1:?usage: wine-prefix.sh <folder>}
 . "$(dirname "${BASH_SOURCE[0]}")/wine.sh"
 
-setup="$("$zv_wine64" --version 2>/dev/null || echo unknown) 32-bit:${zv_wine32:+yes}${zv_wine32:-no}"
+bits32=no
+[ -z "$zv_wine32" ] || bits32=yes
+setup="$("$zv_wine64" --version 2>/dev/null || echo unknown), 32-bit Wine: $bits32"
 mkdir -p "$(dirname "$prefix")"
 exec 9>"$prefix.lock"
 flock 9
