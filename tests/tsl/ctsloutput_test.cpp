@@ -331,6 +331,18 @@ TEST(TslOutput, Tcp5ReceiverThatStopsReadingNeverBlocksNorGetsHalfPackets) {
   EXPECT_TRUE(receiver.stream.faults.empty()) << testing::PrintToString(receiver.stream.faults);
 }
 
+// The send buffer the system gives a TCP socket that asks for `bytes`.
+int GrantedSendBuffer(int bytes) {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+  if (s == INVALID_SOCKET) return bytes;
+  setsockopt(s, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes);
+  int granted = bytes;
+  socklen_t length = sizeof granted;
+  getsockopt(s, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<char*>(&granted), &length);
+  closesocket(s);
+  return granted;
+}
+
 // A receiver that stops reading while the tally keeps changing, then reads
 // again: what reaches it from the sender before its displays show the truth
 // is at most about one whole state, and then the truth. What its own kernel
@@ -419,8 +431,13 @@ void StopAndResume(int receiveBuffer) {
          "messages, %zu of them before the whole state\n",
          receiveBuffer, output.SendBufferBytes(), changes, heldByReceiver, held, beforeTruth,
          beforeTruth > 120 ? beforeTruth - 120 : 0);
-  // The whole state (120) and about one more state of old changes at most.
-  EXPECT_LE(beforeTruth, 2u * 120 + 60) << "more than about one state of old tally first";
+  // The whole state (120), and at most what the send buffer the system
+  // grants for one state's request holds of the shortest messages (14 bytes
+  // and a label), with a little slack. Windows grants what is asked; Linux,
+  // under Wine too, doubles it and grants no less than 4608 bytes, so there
+  // the old tally may come to about two states' worth.
+  const size_t oldAtMost = static_cast<size_t>(GrantedSendBuffer(output.SendBufferBytes())) / 15;
+  EXPECT_LE(beforeTruth, 120 + oldAtMost + 60) << "more old tally first than the send buffer holds";
 }
 
 TEST(TslOutput, Tcp5ReceiverThatResumesGetsAtMostAboutOneStateOfOldTallyBeforeTheTruth) {
