@@ -106,15 +106,8 @@ if [ "${ZV_WINDOWS:-1}" != 0 ]; then
     export ZV_SETUP="$PWD/dist/$package-setup.exe" ZV_RESULTS="$results" ZV_WINE64="$zv_wine64"
     zv_wine_prefix
     cd "$windir"
-    # Wine closes its desktop a second after the last program using it has
-    # gone, and a test program starting just then loses its windows: one
-    # program holds the desktop for the whole run (it says "ready" when it
-    # does; waited for up to 30 s).
     "${xvfb[@]}" sh -c 'wineserver -p;
       "$ZV_WINE64" cmd /c exit >/dev/null 2>&1 </dev/null;
-      "$ZV_WINE64" tests/wine_desktop_holder.exe >desktop-holder.out 2>&1 </dev/null &
-      n=0; until grep -q ready desktop-holder.out 2>/dev/null || [ $n -ge 300 ]; do sleep 0.1; n=$((n+1)); done;
-      grep -q ready desktop-holder.out || { echo "the desktop holder did not start:"; cat desktop-holder.out; };
       ctest --output-on-failure -j2 --timeout 300 >ctest-wine.log 2>&1; rc=$?; cat ctest-wine.log;
       cp ctest-wine.log "$ZV_RESULTS/wine.log";
       if [ $rc -ne 0 ] && grep -q "wine client error" ctest-wine.log; then
