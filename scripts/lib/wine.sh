@@ -14,12 +14,6 @@ zv_wine64=$(command -v wine64 2>/dev/null || true)
 # wrapper makes).
 zv_wine32=/usr/lib/wine/wine
 [ -x "$zv_wine32" ] || zv_wine32=""
-# Without the 32-bit Wine, Debian's wrapper names the 64-bit loader as the
-# one Wine starts its own processes with (the desktop, services); so do we,
-# so that they run as they did under the wrapper.
-if [ -z "$zv_wine32" ] && [ -z "${WINELOADER:-}" ]; then
-  export WINELOADER="$zv_wine64"
-fi
 
 wine64() { "$zv_wine64" "$@"; }
 

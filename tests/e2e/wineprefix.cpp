@@ -73,14 +73,10 @@ bool MakeWinePrefix(const std::string& templateDir, const std::string& prefix) {
 }
 
 std::map<std::string, std::string> WineEnv(const std::string& prefix) {
-  std::map<std::string, std::string> env = {{"WINEPREFIX", prefix},
-                                            {"WINEARCH", "win64"},
-                                            {"WINEDEBUG", "-all,warn+debugstr"},
-                                            {"WINEDLLOVERRIDES", WINE_DLL_OVERRIDES}};
-  // As scripts/lib/wine.sh does, after Debian's wrapper: without the 32-bit
-  // Wine, the processes Wine starts itself use the 64-bit loader too.
-  if (Wine32Loader().empty()) env["WINELOADER"] = Wine64Loader();
-  return env;
+  return {{"WINEPREFIX", prefix},
+          {"WINEARCH", "win64"},
+          {"WINEDEBUG", "-all,warn+debugstr"},
+          {"WINEDLLOVERRIDES", WINE_DLL_OVERRIDES}};
 }
 
 int SetUpWineRun(const std::string& windowsRunner, const std::string& workFolder,
